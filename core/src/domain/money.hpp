@@ -1,0 +1,42 @@
+// Checked arithmetic for money and quantities that come from outside. An
+// overflow is refused with an invalid-input message instead of wrapping.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "domain/error.hpp"
+
+namespace shop {
+
+using Cents = std::int64_t;
+
+inline Result<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (__builtin_add_overflow(a, b, &out)) return invalid_input("amount is too large");
+    return out;
+}
+
+inline Result<std::int64_t> checked_sub(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (__builtin_sub_overflow(a, b, &out)) return invalid_input("amount is too large");
+    return out;
+}
+
+inline Result<std::int64_t> checked_mul(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (__builtin_mul_overflow(a, b, &out)) return invalid_input("amount is too large");
+    return out;
+}
+
+inline Result<std::int64_t> checked_sum(std::span<const std::int64_t> values) {
+    std::int64_t total = 0;
+    for (auto v : values) {
+        auto next = checked_add(total, v);
+        if (!next) return next;
+        total = *next;
+    }
+    return total;
+}
+
+}  // namespace shop
