@@ -1,0 +1,129 @@
+#include "json/reader.hpp"
+
+#include <limits>
+
+namespace shop::json {
+
+std::string invalid_type(const Value& found, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", describe(found), expected);
+}
+
+std::string invalid_value(std::string_view found, std::string_view expected) {
+    return fmt::format("invalid value: {}, expected {}", found, expected);
+}
+
+std::string invalid_length(std::size_t length, std::string_view expected) {
+    return fmt::format("invalid length {}, expected {}", length, expected);
+}
+
+std::string missing_field(std::string_view key) { return fmt::format("missing field `{}`", key); }
+
+std::string duplicate_field(std::string_view key) { return fmt::format("duplicate field `{}`", key); }
+
+std::string unknown_variant(std::string_view text, std::span<const std::string_view> allowed) {
+    std::string list;
+    if (allowed.empty()) {
+        list = "there are no variants";
+    } else if (allowed.size() == 1) {
+        list = fmt::format("`{}`", allowed[0]);
+    } else if (allowed.size() == 2) {
+        list = fmt::format("`{}` or `{}`", allowed[0], allowed[1]);
+    } else {
+        list = "one of ";
+        for (std::size_t i = 0; i < allowed.size(); ++i) {
+            if (i) list += ", ";
+            list += fmt::format("`{}`", allowed[i]);
+        }
+    }
+    return fmt::format("unknown variant `{}`, expected {}", text, list);
+}
+
+std::string describe_redacted(const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::Null: return "null";
+        case Value::Kind::Bool: return "boolean `***`";
+        case Value::Kind::UInt:
+        case Value::Kind::Int: return "integer `***`";
+        case Value::Kind::Float: return "floating point `***`";
+        case Value::Kind::String: return "string \"***\"";
+        case Value::Kind::Array: return "sequence";
+        case Value::Kind::Object: return "map";
+    }
+    return {};
+}
+
+std::optional<std::string> invalid_type_redacted(const Value& value, const std::string& message) {
+    const std::string plain = describe(value);
+    std::string out = message;
+    if (auto pos = out.find(plain); pos != std::string::npos) out.replace(pos, plain.size(), describe_redacted(value));
+    return out;
+}
+
+ReadResult<std::int64_t> read_i64(const Value& value) {
+    if (value.is_int()) return value.as_int();
+    if (value.is_uint()) {
+        if (value.as_uint() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return read_error(invalid_value(describe(value), "i64"));
+        }
+        return static_cast<std::int64_t>(value.as_uint());
+    }
+    return read_error(invalid_type(value, "i64"));
+}
+
+ReadResult<std::uint16_t> read_u16(const Value& value) {
+    if (value.is_uint()) {
+        if (value.as_uint() > std::numeric_limits<std::uint16_t>::max()) {
+            return read_error(invalid_value(describe(value), "u16"));
+        }
+        return static_cast<std::uint16_t>(value.as_uint());
+    }
+    if (value.is_int()) return read_error(invalid_value(describe(value), "u16"));
+    return read_error(invalid_type(value, "u16"));
+}
+
+ReadResult<double> read_f64(const Value& value) {
+    if (value.is_float()) return value.as_float();
+    if (value.is_uint()) return static_cast<double>(value.as_uint());
+    if (value.is_int()) return static_cast<double>(value.as_int());
+    return read_error(invalid_type(value, "f64"));
+}
+
+ReadResult<bool> read_bool(const Value& value) {
+    if (value.is_bool()) return value.as_bool();
+    return read_error(invalid_type(value, "a boolean"));
+}
+
+ReadResult<std::string> read_text(const Value& value) {
+    if (value.is_string()) return value.as_string();
+    return read_error(invalid_type(value, "a string"));
+}
+
+ReadResult<MobileMoneySource> read_mobile_money_source(const Value& value) {
+    constexpr std::string_view tagged = "adjacently tagged enum MobileMoneySource";
+    if (value.is_object()) {
+        const Value* type = value.find("type");
+        const Value* id = value.find("id");
+        if (!type) return read_error(missing_field("type"));
+        auto kind = read_enum<MobileMoneySourceKind>(*type);
+        if (!kind) return std::unexpected(kind.error());
+        if (!id) return read_error(missing_field("id"));
+        auto number = read_i64(*id);
+        if (!number) return std::unexpected(number.error());
+        return MobileMoneySource{*kind, *number};
+    }
+    if (value.is_array()) {
+        const auto& items = value.as_array();
+        if (items.empty()) return read_error(invalid_length(0, tagged));
+        if (!items[0].is_string()) return read_error(invalid_type(items[0], "variant identifier"));
+        auto kind = variant_from_name<MobileMoneySourceKind>(items[0].as_string());
+        if (!kind) return std::unexpected(kind.error());
+        if (items.size() < 2) return read_error(invalid_length(1, tagged));
+        auto number = read_i64(items[1]);
+        if (!number) return std::unexpected(number.error());
+        if (items.size() > 2) return read_error(invalid_length(items.size(), "fewer elements in array"));
+        return MobileMoneySource{*kind, *number};
+    }
+    return read_error(invalid_type(value, tagged));
+}
+
+}  // namespace shop::json
