@@ -1,0 +1,22 @@
+// Storage of the one settings record (row 1 of app_settings), as the services
+// see it. Implemented over SQLite by settings_repo.
+#pragma once
+
+#include "domain/error.hpp"
+#include "domain/records.hpp"
+
+namespace shop {
+
+class SettingsRepository {
+public:
+    virtual ~SettingsRepository() = default;
+
+    virtual Result<AppSettings> load_settings() = 0;
+
+    // Overwrites the whole record as given, except that a record without a
+    // device_identifier keeps the stored one. Validates nothing: that is the
+    // settings service's job.
+    virtual Result<void> save_settings(const AppSettings& settings) = 0;
+};
+
+}  // namespace shop

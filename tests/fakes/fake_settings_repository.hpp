@@ -1,0 +1,37 @@
+// In-memory SettingsRepository for service tests: one stored record and a log
+// of every save.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "repositories/settings_repository.hpp"
+
+namespace shop::testing {
+
+class FakeSettingsRepository : public SettingsRepository {
+public:
+    AppSettings stored;
+    std::vector<AppSettings> saves;  // every record handed to save_settings, in order
+    int loads = 0;
+    std::optional<CoreError> load_fails_with;
+    std::optional<CoreError> save_fails_with;
+
+    Result<AppSettings> load_settings() override {
+        ++loads;
+        if (load_fails_with) return std::unexpected(*load_fails_with);
+        return stored;
+    }
+
+    // Keeps the stored identifier when the record has none, as the database does.
+    Result<void> save_settings(const AppSettings& settings) override {
+        if (save_fails_with) return std::unexpected(*save_fails_with);
+        saves.push_back(settings);
+        auto identifier = stored.device_identifier;
+        stored = settings;
+        if (!stored.device_identifier) stored.device_identifier = identifier;
+        return {};
+    }
+};
+
+}  // namespace shop::testing
