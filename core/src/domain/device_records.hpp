@@ -2,6 +2,8 @@
 // clean a device name before it is stored.
 #pragma once
 
+#include "domain/text.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,9 +40,6 @@ struct SecondaryTerminal {
 using TerminalConfig = std::variant<PrimaryTerminal, SecondaryTerminal>;
 
 inline constexpr std::size_t max_device_name_characters = 64;
-
-// True when nothing but Unicode white space is left after trimming.
-bool is_blank_after_trim(std::string_view text);
 
 // The name as it is stored: control characters removed, then cut to the
 // first max_device_name_characters characters (never inside a UTF-8 sequence).

@@ -48,6 +48,13 @@ JournalEntry journal_entry_with_source(const JournalEntry& entry, JournalSourceT
 
 std::vector<JournalLine> journal_lines_from_inputs(const std::vector<JournalLineInput>& inputs);
 
+inline JournalLine debit_line(std::int64_t account_id, std::int64_t cents) {
+    return {std::nullopt, account_id, cents, 0};
+}
+inline JournalLine credit_line(std::int64_t account_id, std::int64_t cents) {
+    return {std::nullopt, account_id, 0, cents};
+}
+
 // Two-line entry helper used by most postings: debit one account, credit another.
 std::vector<JournalLine> two_lines(std::int64_t debit_account, std::int64_t credit_account,
                                    std::int64_t amount_cents);

@@ -11,22 +11,33 @@ namespace shop {
 
 using Cents = std::int64_t;
 
+inline std::unexpected<CoreError> amount_too_large() { return std::unexpected(CoreError::invalid_input("amount is too large")); }
+
 inline Result<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out)) return invalid_input("amount is too large");
+    if (__builtin_add_overflow(a, b, &out)) return amount_too_large();
     return out;
 }
 
 inline Result<std::int64_t> checked_sub(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
-    if (__builtin_sub_overflow(a, b, &out)) return invalid_input("amount is too large");
+    if (__builtin_sub_overflow(a, b, &out)) return amount_too_large();
     return out;
 }
 
 inline Result<std::int64_t> checked_mul(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
-    if (__builtin_mul_overflow(a, b, &out)) return invalid_input("amount is too large");
+    if (__builtin_mul_overflow(a, b, &out)) return amount_too_large();
     return out;
+}
+
+// Adds `value` into `total`; false once `value` failed or the sum no longer fits.
+inline bool add_into(std::int64_t& total, const Result<std::int64_t>& value) {
+    if (!value) return false;
+    auto sum = checked_add(total, *value);
+    if (!sum) return false;
+    total = *sum;
+    return true;
 }
 
 inline Result<std::int64_t> checked_sum(std::span<const std::int64_t> values) {

@@ -17,20 +17,6 @@ namespace shop::invoice_service {
 
 namespace {
 
-JournalLine debit(std::int64_t account_id, std::int64_t cents) { return {std::nullopt, account_id, cents, 0}; }
-JournalLine credit(std::int64_t account_id, std::int64_t cents) { return {std::nullopt, account_id, 0, cents}; }
-
-// Adds `value` into `total`; false once the sum no longer fits.
-bool add_into(std::int64_t& total, Result<std::int64_t> value) {
-    if (!value) return false;
-    auto sum = checked_add(total, *value);
-    if (!sum) return false;
-    total = *sum;
-    return true;
-}
-
-std::unexpected<CoreError> too_large() { return invalid_input("amount is too large"); }
-
 Result<Invoice> find_invoice(InvoiceRepository& invoices, std::int64_t invoice_id) {
     auto found = invoices.get_invoice(invoice_id);
     if (!found) return std::unexpected(found.error());
@@ -62,7 +48,7 @@ Result<Goods> price_goods(ProductRepository& products, const std::vector<Invoice
                                                  line.qty));
             }
         }
-        if (!add_into(goods.cost_cents, checked_mul(product.cost_cents, line.qty))) return too_large();
+        if (!add_into(goods.cost_cents, checked_mul(product.cost_cents, line.qty))) return amount_too_large();
         goods.stock.push_back({*line.product_id, line.qty, line.fulfillment_location});
     }
     return goods;
@@ -86,8 +72,8 @@ Result<std::vector<JournalLine>> invoice_lines(const Invoice& invoice, const Pos
     auto subtotal = checked_add(*net, invoice.discount_cents);
     if (!subtotal) return std::unexpected(subtotal.error());
 
-    auto dr = reversal ? credit : debit;
-    auto cr = reversal ? debit : credit;
+    auto dr = reversal ? credit_line : debit_line;
+    auto cr = reversal ? debit_line : credit_line;
     std::vector<JournalLine> lines;
     lines.push_back(dr(accounts.ar, invoice.total_cents));
     lines.push_back(cr(accounts.revenue, *subtotal));
@@ -141,7 +127,7 @@ Result<InvoiceTotals> validate_draft(ProductRepository& products, const NewInvoi
     for (const auto& line : draft.lines) {
         auto amount = checked_mul(line.qty, line.unit_price_cents);
         if (!amount) return std::unexpected(amount.error());
-        if (!add_into(subtotal, amount)) return too_large();
+        if (!add_into(subtotal, amount)) return amount_too_large();
         line_amounts.push_back(*amount);
     }
     if (draft.discount_cents < 0) return invalid_input("discount cannot be negative");
@@ -161,7 +147,7 @@ Result<InvoiceTotals> validate_draft(ProductRepository& products, const NewInvoi
             taxable = (*found)->is_taxable;
         }
         const std::int64_t line_tax = tax_for_line(line_amounts[i], shares[i], taxable, tax_rate_bps);
-        if (!add_into(totals.tax_cents, line_tax)) return too_large();
+        if (!add_into(totals.tax_cents, line_tax)) return amount_too_large();
         totals.line_tax_cents.push_back(line_tax);
     }
 
@@ -309,7 +295,7 @@ Result<std::int64_t> record_credit_note(InvoiceRepository& invoices, const NewCr
     for (const auto& line : lines) {
         auto amount = checked_mul(line.qty, line.unit_price_cents);
         if (!amount) return std::unexpected(amount.error());
-        if (!add_into(subtotal, amount)) return too_large();
+        if (!add_into(subtotal, amount)) return amount_too_large();
         line_amounts.push_back(*amount);
     }
     const auto shares = allocate_largest_remainder(line_amounts, invoice->discount_cents);
@@ -349,7 +335,7 @@ Result<std::int64_t> record_credit_note(InvoiceRepository& invoices, const NewCr
                           add_into(tax, prorate_returned_part(line.tax_cents, line.qty, *already, item.qty)) &&
                           add_into(cost, checked_mul(line.cost_cents.value_or(0), item.qty)) &&
                           add_into(credited_now[pos], item.qty);
-        if (!fits) return too_large();
+        if (!fits) return amount_too_large();
         if (line.product_id) stock.push_back({*line.product_id, item.qty, line.fulfillment_location});
     }
 
@@ -359,16 +345,16 @@ Result<std::int64_t> record_credit_note(InvoiceRepository& invoices, const NewCr
     if (!credited) return std::unexpected(credited.error());
 
     std::vector<JournalLine> journal_lines;
-    journal_lines.push_back(credit(input.ar_account_id, *credited));
-    journal_lines.push_back(debit(input.revenue_account_id, gross));
+    journal_lines.push_back(credit_line(input.ar_account_id, *credited));
+    journal_lines.push_back(debit_line(input.revenue_account_id, gross));
     if (tax > 0) {
         if (!tax_payable_account_id) return require_tax_payable_account();
-        journal_lines.push_back(debit(*tax_payable_account_id, tax));
+        journal_lines.push_back(debit_line(*tax_payable_account_id, tax));
     }
-    if (discount > 0) journal_lines.push_back(credit(input.discount_account_id, discount));
+    if (discount > 0) journal_lines.push_back(credit_line(input.discount_account_id, discount));
     if (cost > 0) {
-        journal_lines.push_back(credit(input.cogs_account_id, cost));
-        journal_lines.push_back(debit(input.inventory_account_id, cost));
+        journal_lines.push_back(credit_line(input.cogs_account_id, cost));
+        journal_lines.push_back(debit_line(input.inventory_account_id, cost));
     }
     if (auto balanced = validate_journal_lines(journal_lines); !balanced) {
         return std::unexpected(balanced.error());

@@ -16,18 +16,6 @@ namespace shop::pos_service {
 
 namespace {
 
-JournalLine debit(std::int64_t account_id, std::int64_t cents) { return {std::nullopt, account_id, cents, 0}; }
-JournalLine credit(std::int64_t account_id, std::int64_t cents) { return {std::nullopt, account_id, 0, cents}; }
-
-// Adds `value` into `total`; false once the sum no longer fits.
-bool add_into(std::int64_t& total, Result<std::int64_t> value) {
-    if (!value) return false;
-    auto sum = checked_add(total, *value);
-    if (!sum) return false;
-    total = *sum;
-    return true;
-}
-
 }  // namespace
 
 Result<std::int64_t> record_sale(ProductRepository& products, SalesRepository& sales, const NewSaleInput& input,
@@ -93,13 +81,13 @@ Result<std::int64_t> record_sale(ProductRepository& products, SalesRepository& s
     if (!total) return std::unexpected(total.error());
 
     std::vector<JournalLine> lines;
-    lines.push_back(debit(input.payment_account_id, *total));
-    lines.push_back(credit(input.revenue_account_id, subtotal));
-    if (input.discount_cents != 0) lines.push_back(debit(input.discount_account_id, input.discount_cents));
-    if (tax.tax_cents > 0) lines.push_back(credit(*tax_payable_account_id, tax.tax_cents));
+    lines.push_back(debit_line(input.payment_account_id, *total));
+    lines.push_back(credit_line(input.revenue_account_id, subtotal));
+    if (input.discount_cents != 0) lines.push_back(debit_line(input.discount_account_id, input.discount_cents));
+    if (tax.tax_cents > 0) lines.push_back(credit_line(*tax_payable_account_id, tax.tax_cents));
     // Kept at zero cost too, so every sale entry has the same shape.
-    lines.push_back(debit(input.cogs_account_id, cost_total));
-    lines.push_back(credit(input.inventory_account_id, cost_total));
+    lines.push_back(debit_line(input.cogs_account_id, cost_total));
+    lines.push_back(credit_line(input.inventory_account_id, cost_total));
     if (auto balanced = validate_journal_lines(lines); !balanced) return std::unexpected(balanced.error());
 
     JournalEntry entry;
@@ -196,12 +184,12 @@ Result<std::int64_t> record_refund(SalesRepository& sales, const NewRefundInput&
     if (!paid_back) return std::unexpected(paid_back.error());
 
     std::vector<JournalLine> lines;
-    lines.push_back(credit(input.payment_account_id, *paid_back));
-    lines.push_back(debit(input.revenue_account_id, gross));
-    if (discount > 0) lines.push_back(credit(input.discount_account_id, discount));
-    if (tax > 0) lines.push_back(debit(*tax_payable_account_id, tax));
-    lines.push_back(credit(input.cogs_account_id, cost));
-    lines.push_back(debit(input.inventory_account_id, cost));
+    lines.push_back(credit_line(input.payment_account_id, *paid_back));
+    lines.push_back(debit_line(input.revenue_account_id, gross));
+    if (discount > 0) lines.push_back(credit_line(input.discount_account_id, discount));
+    if (tax > 0) lines.push_back(debit_line(*tax_payable_account_id, tax));
+    lines.push_back(credit_line(input.cogs_account_id, cost));
+    lines.push_back(debit_line(input.inventory_account_id, cost));
     if (auto balanced = validate_journal_lines(lines); !balanced) return std::unexpected(balanced.error());
 
     JournalEntry entry;

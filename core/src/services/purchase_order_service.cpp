@@ -12,9 +12,6 @@ namespace shop::purchase_order_service {
 
 namespace {
 
-JournalLine debit(std::int64_t account_id, std::int64_t cents) { return {std::nullopt, account_id, cents, 0}; }
-JournalLine credit(std::int64_t account_id, std::int64_t cents) { return {std::nullopt, account_id, 0, cents}; }
-
 // Quantities and costs come from the screen, so the products and their sum are checked.
 Result<std::int64_t> order_total(const std::vector<PurchaseOrderLineItemInput>& items) {
     std::int64_t total = 0;
@@ -88,8 +85,8 @@ Result<void> receive_purchase_order(PurchaseOrderRepository& orders, std::int64_
     if (order.status != PurchaseOrderStatus::Draft) return invalid_input("only a draft purchase order can be received");
 
     // Two lines even for a total of 0, so every receipt has the same shape.
-    std::vector<JournalLine> lines{debit(inventory_account_id, order.total_cents),
-                                   credit(ap_account_id, order.total_cents)};
+    std::vector<JournalLine> lines{debit_line(inventory_account_id, order.total_cents),
+                                   credit_line(ap_account_id, order.total_cents)};
     if (auto balanced = validate_journal_lines(lines); !balanced) return std::unexpected(balanced.error());
 
     const JournalEntry entry =
@@ -150,7 +147,7 @@ Result<std::int64_t> record_purchase_order_return(PurchaseOrderRepository& order
         stock_lines.push_back({line->product_id, item.qty, line->fulfillment_location});
     }
 
-    std::vector<JournalLine> lines{debit(input.ap_account_id, value), credit(input.inventory_account_id, value)};
+    std::vector<JournalLine> lines{debit_line(input.ap_account_id, value), credit_line(input.inventory_account_id, value)};
     if (auto balanced = validate_journal_lines(lines); !balanced) return std::unexpected(balanced.error());
 
     const JournalEntry entry = purchase_order_entry(

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "domain/text.hpp"
+
 #include <array>
 #include <utility>
 
@@ -51,67 +53,6 @@ constexpr std::array<StandardAccount, 11> standard_accounts{{
 constexpr std::int64_t max_tax_rate_bps = 10000;
 constexpr std::size_t max_tax_label_characters = 20;
 
-// Unicode White_Space, so a label pasted with a no-break space trims too.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// The code point starting at `pos` and its length in bytes; a malformed
-// sequence decodes as U+FFFD so it is never taken for white space.
-std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    if (lead < 0x80) return {lead, 1};
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return {0xFFFD, 1};
-    }
-    if (pos + length > text.size()) return {0xFFFD, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
-        value = (value << 6) | (next & 0x3F);
-    }
-    return {value, length};
-}
-
-std::string trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end) {
-        auto [c, length] = decode_utf8(text, begin);
-        if (!is_white_space(c)) break;
-        begin += length;
-    }
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        auto [c, length] = decode_utf8(text, start);
-        if (start + length != end || !is_white_space(c)) break;
-        end = start;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
-// Characters, not bytes: a label in Somali or Arabic script gets the same 20.
-std::size_t count_characters(std::string_view text) {
-    std::size_t count = 0;
-    for (char byte : text) {
-        if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++count;
-    }
-    return count;
-}
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -1,0 +1,34 @@
+// UTF-8 text rules shared by the name checks: decoding one code point, the
+// Unicode white space that a trim removes, and counting characters.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace shop {
+
+struct CodePoint {
+    char32_t value;
+    std::size_t length;  // bytes taken from the text
+};
+
+// A byte that starts no well-formed sequence decodes as U+FFFD of length 1,
+// so a bad byte is never taken for white space and a cut never falls inside
+// a good sequence.
+CodePoint decode_utf8_at(std::string_view text, std::size_t at);
+
+// The White_Space property of Unicode.
+bool is_unicode_white_space(char32_t c);
+
+bool is_control_character(char32_t c);
+
+// Leading and trailing Unicode white space removed.
+std::string trim_white_space(std::string_view text);
+
+bool is_blank_after_trim(std::string_view text);
+
+// Characters, not bytes: a label in Somali or Arabic script counts the same.
+std::size_t count_characters(std::string_view text);
+
+}  // namespace shop
