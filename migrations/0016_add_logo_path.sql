@@ -1,0 +1,1 @@
+ALTER TABLE app_settings ADD COLUMN logo_path TEXT;

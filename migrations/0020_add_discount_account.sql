@@ -1,0 +1,1 @@
+ALTER TABLE app_settings ADD COLUMN default_discount_account_id INTEGER REFERENCES accounts(id) ON DELETE SET NULL;

@@ -1,0 +1,2 @@
+CREATE INDEX idx_po_returns_po ON purchase_order_returns(purchase_order_id);
+CREATE INDEX idx_po_return_items_return ON purchase_order_return_items(return_id);

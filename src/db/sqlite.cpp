@@ -1,0 +1,284 @@
+// The SQLite wrapper: ownership of handles, binding and the strict reads.
+#include "db/sqlite.hpp"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+namespace shop::db {
+
+namespace {
+
+std::string_view storage_class_name(int storage) {
+    switch (storage) {
+        case SQLITE_INTEGER:
+            return "Integer";
+        case SQLITE_FLOAT:
+            return "Real";
+        case SQLITE_TEXT:
+            return "Text";
+        case SQLITE_BLOB:
+            return "Blob";
+        default:
+            return "Null";
+    }
+}
+
+// The byte offset of the first malformed sequence, or none for valid UTF-8.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = bytes[i];
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return i;
+        }
+        if (i + length > text.size()) return i;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return i;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last code point.
+        const bool overlong = (length == 2 && code < 0x80) || (length == 3 && code < 0x800) ||
+                              (length == 4 && code < 0x10000);
+        if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return i;
+        i += length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool is_no_rows(const CoreError& error) {
+    return error.kind == CoreError::Kind::Repository && error.message == no_rows_message;
+}
+
+// ---- Row ----
+
+int Row::column_count() const { return sqlite3_column_count(statement_); }
+
+Result<int> Row::storage_class(int index) const {
+    if (index < 0 || index >= column_count()) {
+        return repository_error(fmt::format("Invalid column index: {}", index));
+    }
+    return sqlite3_column_type(statement_, index);
+}
+
+CoreError Row::column_type_error(int index, int storage) const {
+    const char* name = sqlite3_column_name(statement_, index);
+    return CoreError::repository(fmt::format("Invalid column type {} at index: {}, name: {}",
+                                             storage_class_name(storage), index, name ? name : ""));
+}
+
+Result<std::int64_t> Row::integer(int index) const {
+    auto storage = storage_class(index);
+    if (!storage) return std::unexpected(storage.error());
+    if (*storage != SQLITE_INTEGER) return std::unexpected(column_type_error(index, *storage));
+    return static_cast<std::int64_t>(sqlite3_column_int64(statement_, index));
+}
+
+Result<std::optional<std::int64_t>> Row::optional_integer(int index) const {
+    auto storage = storage_class(index);
+    if (!storage) return std::unexpected(storage.error());
+    if (*storage == SQLITE_NULL) return std::nullopt;
+    auto value = integer(index);
+    if (!value) return std::unexpected(value.error());
+    return *value;
+}
+
+Result<std::string> Row::text(int index) const {
+    auto storage = storage_class(index);
+    if (!storage) return std::unexpected(storage.error());
+    if (*storage != SQLITE_TEXT) return std::unexpected(column_type_error(index, *storage));
+    const auto* data = sqlite3_column_text(statement_, index);
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, index));
+    // The engine hands out no text only when it could not allocate it.
+    if (data == nullptr && size > 0) return repository_error(sqlite3_errmsg(sqlite3_db_handle(statement_)));
+    std::string value = data ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    if (auto bad = first_invalid_utf8(value)) {
+        return repository_error(fmt::format("Conversion error from type Text at index: {}, invalid utf-8 "
+                                            "sequence at byte {}",
+                                            index, *bad));
+    }
+    return value;
+}
+
+Result<std::optional<std::string>> Row::optional_text(int index) const {
+    auto storage = storage_class(index);
+    if (!storage) return std::unexpected(storage.error());
+    if (*storage == SQLITE_NULL) return std::nullopt;
+    auto value = text(index);
+    if (!value) return std::unexpected(value.error());
+    return std::move(*value);
+}
+
+Result<double> Row::real(int index) const {
+    auto storage = storage_class(index);
+    if (!storage) return std::unexpected(storage.error());
+    if (*storage == SQLITE_FLOAT) return sqlite3_column_double(statement_, index);
+    if (*storage == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(statement_, index));
+    return std::unexpected(column_type_error(index, *storage));
+}
+
+Result<std::optional<double>> Row::optional_real(int index) const {
+    auto storage = storage_class(index);
+    if (!storage) return std::unexpected(storage.error());
+    if (*storage == SQLITE_NULL) return std::nullopt;
+    auto value = real(index);
+    if (!value) return std::unexpected(value.error());
+    return *value;
+}
+
+Result<bool> Row::flag(int index) const {
+    auto value = integer(index);
+    if (!value) return std::unexpected(value.error());
+    return *value != 0;
+}
+
+// ---- Statement ----
+
+Result<Statement> Statement::prepare(Connection& connection, std::string_view sql) {
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &statement,
+                                      nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return repository_error(connection.last_error_message());
+    }
+    // Text made only of white space or comments compiles to nothing.
+    if (statement == nullptr) return repository_error("statement text holds no statement");
+    return Statement(statement);
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(statement_);
+        statement_ = std::exchange(other.statement_, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+int Statement::parameter_count() const { return sqlite3_bind_parameter_count(statement_); }
+
+CoreError Statement::engine_error() const {
+    return CoreError::repository(sqlite3_errmsg(sqlite3_db_handle(statement_)));
+}
+
+Result<void> Statement::bind_all(std::span<const SqlValue> values) {
+    const auto needed = static_cast<std::size_t>(parameter_count());
+    const std::size_t binding = std::min(values.size(), needed);
+    for (std::size_t i = 0; i < binding; ++i) {
+        const int position = static_cast<int>(i) + 1;
+        const int rc = std::visit(
+            [&](const auto& value) -> int {
+                using V = std::decay_t<decltype(value)>;
+                if constexpr (std::same_as<V, std::nullptr_t>) {
+                    return sqlite3_bind_null(statement_, position);
+                } else if constexpr (std::same_as<V, std::int64_t>) {
+                    return sqlite3_bind_int64(statement_, position, value);
+                } else if constexpr (std::same_as<V, double>) {
+                    return sqlite3_bind_double(statement_, position, value);
+                } else {
+                    return sqlite3_bind_text64(statement_, position, value.data(), value.size(), SQLITE_TRANSIENT,
+                                               SQLITE_UTF8);
+                }
+            },
+            values[i].storage());
+        if (rc != SQLITE_OK) return std::unexpected(engine_error());
+    }
+    if (values.size() != needed) {
+        const std::size_t got = values.size() < needed ? values.size() : needed + 1;
+        return repository_error(
+            fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", got, needed));
+    }
+    return {};
+}
+
+Result<bool> Statement::step() {
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return std::unexpected(engine_error());
+}
+
+Result<void> Statement::reset() {
+    if (sqlite3_reset(statement_) != SQLITE_OK) return std::unexpected(engine_error());
+    return {};
+}
+
+// ---- Connection ----
+
+Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+        sqlite3_close_v2(handle);
+        return repository_error(std::move(message));
+    }
+    return Connection(handle);
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+    // Closing rolls back a transaction left open, which is what a failed
+    // upgrade relies on.
+    if (handle_) sqlite3_close_v2(std::exchange(handle_, nullptr));
+}
+
+Result<void> Connection::execute_batch(std::string_view sql) {
+    const std::string text(sql);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        std::string error = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        return repository_error(std::move(error));
+    }
+    return {};
+}
+
+Result<std::int64_t> Connection::execute(std::string_view sql, std::span<const SqlValue> values) {
+    auto statement = Statement::prepare(*this, sql);
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all(values); !bound) return std::unexpected(bound.error());
+    for (;;) {
+        auto stepped = statement->step();
+        if (!stepped) return std::unexpected(stepped.error());
+        if (!*stepped) break;
+    }
+    return static_cast<std::int64_t>(sqlite3_changes64(handle_));
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+
+bool Connection::in_transaction() const { return handle_ && sqlite3_get_autocommit(handle_) == 0; }
+
+std::string Connection::last_error_message() const { return handle_ ? sqlite3_errmsg(handle_) : "database is closed"; }
+
+}  // namespace shop::db

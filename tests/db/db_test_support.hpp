@@ -1,0 +1,122 @@
+// Helpers shared by the database tests: a fresh folder per case, quick
+// statements that fail the test loudly, and a description of a schema that
+// two databases can be compared by.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "db/sqlite.hpp"
+
+namespace shop::db::testing {
+
+// A temporary folder that lives as long as the test case.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "db-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline Connection open_raw(const std::filesystem::path& path, int extra_flags = 0) {
+    auto connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | extra_flags);
+    if (!connection) throw std::runtime_error(connection.error().message);
+    return std::move(*connection);
+}
+
+inline void exec(Connection& connection, const std::string& sql) {
+    auto done = connection.execute_batch(sql);
+    ASSERT_TRUE(done) << done.error().message << "\nin: " << sql;
+}
+
+inline std::int64_t int_of(Connection& connection, const std::string& sql) {
+    auto value = query_single_row_sql(connection, sql, {}, [](const Row& row) { return row.integer(0); });
+    if (!value) throw std::runtime_error(value.error().message + " in: " + sql);
+    return *value;
+}
+
+inline std::optional<std::string> text_of(Connection& connection, const std::string& sql) {
+    auto value = query_single_row_sql(connection, sql, {}, [](const Row& row) { return row.optional_text(0); });
+    if (!value) throw std::runtime_error(value.error().message + " in: " + sql);
+    return *value;
+}
+
+inline std::vector<std::string> texts_of(Connection& connection, const std::string& sql) {
+    auto values = query_rows_sql(connection, sql, {}, [](const Row& row) -> Result<std::string> {
+        std::string joined;
+        for (int i = 0; i < row.column_count(); ++i) {
+            if (i) joined += '|';
+            auto integer = row.optional_integer(i);
+            if (integer) {
+                joined += *integer ? std::to_string(**integer) : "NULL";
+                continue;
+            }
+            auto text = row.optional_text(i);
+            if (!text) return std::unexpected(text.error());
+            joined += text->value_or("NULL");
+        }
+        return joined;
+    });
+    if (!values) throw std::runtime_error(values.error().message + " in: " + sql);
+    return *values;
+}
+
+inline std::string read_fixture(const std::string& name) {
+    std::ifstream in(std::filesystem::path(DB_TEST_FIXTURES_DIR) / name);
+    if (!in) throw std::runtime_error("missing fixture " + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Tables with their columns, defaults, keys and references, and the indexes:
+// everything about a schema that the engine reports, one line each.
+inline std::vector<std::string> schema_shape(Connection& connection) {
+    std::vector<std::string> shape;
+    for (const auto& table : texts_of(connection, "SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                                  "NOT LIKE 'sqlite_%' ORDER BY name")) {
+        for (const auto& column : texts_of(connection, "SELECT cid, name, type, \"notnull\", dflt_value, pk FROM "
+                                                       "pragma_table_info('" + table + "')")) {
+            shape.push_back(table + " column " + column);
+        }
+        for (const auto& reference :
+             texts_of(connection, "SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete FROM "
+                                  "pragma_foreign_key_list('" + table + "') ORDER BY id, seq")) {
+            shape.push_back(table + " references " + reference);
+        }
+    }
+    for (const auto& index : texts_of(connection, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' "
+                                                  "AND name NOT LIKE 'sqlite_%' ORDER BY name")) {
+        const auto name = index.substr(0, index.find('|'));
+        std::string columns;
+        for (const auto& column :
+             texts_of(connection, "SELECT name FROM pragma_index_info('" + name + "') ORDER BY seqno")) {
+            columns += column + ",";
+        }
+        shape.push_back("index " + index + " on " + columns);
+    }
+    return shape;
+}
+
+}  // namespace shop::db::testing

@@ -1,0 +1,213 @@
+// The wrapper's strict column reads, positional binds and the single-row query.
+#include "db/sqlite.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "db/db_test_support.hpp"
+
+namespace shop::db {
+namespace {
+
+using testing::TempFolder;
+
+class SqliteTest : public ::testing::Test {
+protected:
+    SqliteTest() : connection_(testing::open_raw(folder_.path() / "wrapper.sqlite")) {}
+
+    TempFolder folder_;
+    Connection connection_;
+};
+
+enum class Read { Integer, OptionalInteger, Text, OptionalText, Real, OptionalReal, Flag };
+
+// Reads the one column that `select` yields as `read` and renders the
+// outcome, so that a table of cases can say what each read gives.
+std::string read_outcome(Connection& connection, const std::string& select, Read read) {
+    auto outcome = query_single_row_sql(connection, select, {}, [&](const Row& row) -> Result<std::string> {
+        auto render = [](const auto& result) -> Result<std::string> {
+            if (!result) return std::unexpected(result.error());
+            using V = std::decay_t<decltype(*result)>;
+            if constexpr (std::is_same_v<V, std::string>) {
+                return "text " + *result;
+            } else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+                return *result ? "text " + **result : std::string("none");
+            } else if constexpr (std::is_same_v<V, bool>) {
+                return *result ? std::string("true") : std::string("false");
+            } else if constexpr (std::is_same_v<V, std::optional<std::int64_t>> ||
+                                 std::is_same_v<V, std::optional<double>>) {
+                return *result ? fmt::format("{}", **result) : std::string("none");
+            } else {
+                return fmt::format("{}", *result);
+            }
+        };
+        switch (read) {
+            case Read::Integer: return render(row.integer(0));
+            case Read::OptionalInteger: return render(row.optional_integer(0));
+            case Read::Text: return render(row.text(0));
+            case Read::OptionalText: return render(row.optional_text(0));
+            case Read::Real: return render(row.real(0));
+            case Read::OptionalReal: return render(row.optional_real(0));
+            case Read::Flag: return render(row.flag(0));
+        }
+        return std::string("?");
+    });
+    return outcome ? *outcome : "error " + outcome.error().message;
+}
+
+TEST_F(SqliteTest, ColumnReadsAreStrictByStorageClass) {
+    struct Case {
+        const char* select;
+        Read read;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"SELECT 42 AS v", Read::Integer, "42"},
+        {"SELECT -9223372036854775808 AS v", Read::Integer, "-9223372036854775808"},
+        {"SELECT NULL AS v", Read::Integer, "error Invalid column type Null at index: 0, name: v"},
+        {"SELECT 4.5 AS v", Read::Integer, "error Invalid column type Real at index: 0, name: v"},
+        {"SELECT '7' AS v", Read::Integer, "error Invalid column type Text at index: 0, name: v"},
+        {"SELECT x'07' AS v", Read::Integer, "error Invalid column type Blob at index: 0, name: v"},
+        {"SELECT NULL AS v", Read::OptionalInteger, "none"},
+        {"SELECT 3 AS v", Read::OptionalInteger, "3"},
+        {"SELECT '3' AS v", Read::OptionalInteger, "error Invalid column type Text at index: 0, name: v"},
+        {"SELECT 'abc' AS v", Read::Text, "text abc"},
+        {"SELECT '' AS v", Read::Text, "text "},
+        {"SELECT NULL AS v", Read::Text, "error Invalid column type Null at index: 0, name: v"},
+        {"SELECT 5 AS v", Read::Text, "error Invalid column type Integer at index: 0, name: v"},
+        {"SELECT CAST(x'c328' AS TEXT) AS v", Read::Text,
+         "error Conversion error from type Text at index: 0, invalid utf-8 sequence at byte 0"},
+        {"SELECT NULL AS v", Read::OptionalText, "none"},
+        {"SELECT 'é' AS v", Read::OptionalText, "text é"},
+        {"SELECT 0.25 AS v", Read::Real, "0.25"},
+        {"SELECT 3 AS v", Read::Real, "3"},  // the one conversion
+        {"SELECT '0.25' AS v", Read::Real, "error Invalid column type Text at index: 0, name: v"},
+        {"SELECT NULL AS v", Read::Real, "error Invalid column type Null at index: 0, name: v"},
+        {"SELECT NULL AS v", Read::OptionalReal, "none"},
+        {"SELECT 2 AS v", Read::OptionalReal, "2"},
+        {"SELECT 0 AS v", Read::Flag, "false"},
+        {"SELECT 7 AS v", Read::Flag, "true"},
+        {"SELECT NULL AS v", Read::Flag, "error Invalid column type Null at index: 0, name: v"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_outcome(connection_, c.select, c.read), c.outcome) << c.select;
+    }
+}
+
+TEST_F(SqliteTest, ReadingPastTheLastColumnFails) {
+    auto result = query_single_row_sql(connection_, "SELECT 1, 2", {}, [](const Row& row) { return row.integer(2); });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), CoreError::repository("Invalid column index: 2"));
+}
+
+TEST_F(SqliteTest, BindsEveryKindOfValueByPosition) {
+    testing::exec(connection_, "CREATE TABLE t (i INTEGER, r REAL, s TEXT, n TEXT)");
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const std::string with_nul("a\0b", 3);
+    auto inserted = connection_.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4)",
+                                        {max, 0.5, with_nul, std::optional<std::string>()});
+    ASSERT_TRUE(inserted) << inserted.error().message;
+    EXPECT_EQ(*inserted, 1);
+
+    auto row = query_single_row_sql(
+        connection_, "SELECT i, r, s, n, typeof(n) FROM t", {},
+        [](const Row& r) -> Result<std::tuple<std::int64_t, double, std::string, std::optional<std::string>>> {
+            auto i = r.get<std::int64_t>(0);
+            auto d = r.get<double>(1);
+            auto s = r.get<std::string>(2);
+            auto n = r.get<std::optional<std::string>>(3);
+            if (!i || !d || !s || !n) return repository_error("read failed");
+            return std::tuple{*i, *d, *s, *n};
+        });
+    ASSERT_TRUE(row) << row.error().message;
+    EXPECT_EQ(*row, std::make_tuple(max, 0.5, with_nul, std::optional<std::string>()));
+}
+
+TEST_F(SqliteTest, AParameterNumberUsedTwiceTakesOneValue) {
+    auto both = query_single_row_sql(connection_, "SELECT ?1 || '-' || ?1", {"x"},
+                                     [](const Row& row) { return row.text(0); });
+    ASSERT_TRUE(both) << both.error().message;
+    EXPECT_EQ(*both, "x-x");
+}
+
+TEST_F(SqliteTest, AWrongNumberOfValuesRunsNothing) {
+    testing::exec(connection_, "CREATE TABLE t (a TEXT)");
+    struct Case {
+        std::vector<SqlValue> values;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "Wrong number of parameters passed to query. Got 0, needed 1"},
+        {{"a", "b"}, "Wrong number of parameters passed to query. Got 2, needed 1"},
+        {{"a", "b", "c"}, "Wrong number of parameters passed to query. Got 2, needed 1"},
+    };
+    for (const auto& c : cases) {
+        auto result = connection_.execute("INSERT INTO t VALUES (?1)", c.values);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message, c.message);
+    }
+    EXPECT_EQ(testing::int_of(connection_, "SELECT COUNT(*) FROM t"), 0);
+}
+
+TEST_F(SqliteTest, SingleRowQueriesTakeTheFirstRowOrReportNone) {
+    testing::exec(connection_, "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2)");
+    auto first = query_single_row_sql(connection_, "SELECT a FROM t ORDER BY a", {},
+                                      [](const Row& row) { return row.integer(0); });
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, 1);
+
+    auto none = query_single_row_sql(connection_, "SELECT a FROM t WHERE a > 5", {},
+                                     [](const Row& row) { return row.integer(0); });
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), CoreError::repository("Query returned no rows"));
+    EXPECT_TRUE(is_no_rows(none.error()));
+
+    auto optional = query_optional_row_sql(connection_, "SELECT a FROM t WHERE a = ?1", {9},
+                                           [](const Row& row) { return row.integer(0); });
+    ASSERT_TRUE(optional);
+    EXPECT_EQ(*optional, std::nullopt);
+
+    // Only the no-row failure becomes none; a bad column stays an error.
+    auto bad = query_optional_row_sql(connection_, "SELECT 'x'", {}, [](const Row& row) { return row.integer(0); });
+    ASSERT_FALSE(bad);
+}
+
+TEST_F(SqliteTest, RowListsKeepTheStatementOrderAndFailAsAWhole) {
+    testing::exec(connection_, "CREATE TABLE t (a); INSERT INTO t VALUES (3), (1), ('two')");
+    auto ordered = query_rows_sql(connection_, "SELECT a FROM t WHERE typeof(a) = 'integer' ORDER BY a DESC", {},
+                                  [](const Row& row) { return row.integer(0); });
+    ASSERT_TRUE(ordered);
+    EXPECT_EQ(*ordered, (std::vector<std::int64_t>{3, 1}));
+
+    auto mixed = query_rows_sql(connection_, "SELECT a FROM t", {}, [](const Row& row) { return row.integer(0); });
+    ASSERT_FALSE(mixed);
+    EXPECT_EQ(mixed.error().message, "Invalid column type Text at index: 0, name: a");
+}
+
+TEST_F(SqliteTest, EngineFailuresCarryTheEnginesMessage) {
+    auto syntax = connection_.execute("SELEC 1");
+    ASSERT_FALSE(syntax);
+    EXPECT_EQ(syntax.error().kind, CoreError::Kind::Repository);
+    EXPECT_EQ(syntax.error().message, "near \"SELEC\": syntax error");
+
+    testing::exec(connection_, "CREATE TABLE t (a INTEGER NOT NULL)");
+    auto constraint = connection_.execute("INSERT INTO t VALUES (NULL)");
+    ASSERT_FALSE(constraint);
+    EXPECT_EQ(constraint.error().display(), "repository error: NOT NULL constraint failed: t.a");
+
+    auto batch = connection_.execute_batch("INSERT INTO t VALUES (1); INSERT INTO missing VALUES (1)");
+    ASSERT_FALSE(batch);
+    EXPECT_EQ(batch.error().message, "no such table: missing");
+}
+
+TEST_F(SqliteTest, OpeningAFileInAMissingFolderFails) {
+    auto opened = Connection::open(folder_.path() / "no" / "such" / "x.sqlite", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), CoreError::repository("unable to open database file"));
+}
+
+}  // namespace
+}  // namespace shop::db
