@@ -14,6 +14,8 @@ struct AllocationCase {
     std::vector<std::int64_t> expected;
 };
 
+void PrintTo(const AllocationCase& c, std::ostream* os) { *os << c.name; }
+
 class AllocationTest : public ::testing::TestWithParam<AllocationCase> {};
 
 TEST_P(AllocationTest, SpreadsByLargestRemainder) {
