@@ -18,6 +18,7 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	bash scripts/fuzz
 
 run: build
 	@echo "The desktop window is not built yet; the build produced the libraries, tests and benchmarks."
