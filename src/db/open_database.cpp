@@ -172,6 +172,9 @@ Result<Connection> open_database(const fs::path& path, const OpenOptions& option
     if (!schema) return std::unexpected(schema.error());
     if (auto migrated = run_versioned_migrations(connection); !migrated) return std::unexpected(migrated.error());
     if (auto digested = digest_device_tokens(connection); !digested) return std::unexpected(digested.error());
+    auto indexes = embedded_script("performance_indexes");
+    if (!indexes) return std::unexpected(indexes.error());
+    if (auto created = connection.execute_batch(*indexes); !created) return std::unexpected(created.error());
 
     if (previous) {
         if (auto carried = carry_over_after_restore(connection, *previous); !carried) {

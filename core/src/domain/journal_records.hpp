@@ -26,14 +26,15 @@ struct JournalEntrySummary {
     bool operator==(const JournalEntrySummary&) const = default;
 };
 
-// One entry of the paged list. Unlike the summary, source_type and created_by
-// are required: a stored NULL in either fails the page.
+// One entry of the paged list. An entry stored without a source type reads as
+// "manual" and one without an author as none, so one such row cannot fail the
+// whole page.
 struct JournalEntryPageItem {
     std::int64_t id = 0;
     std::string entry_date;
     std::optional<std::string> memo;
     std::string source_type;  // stored text, not parsed
-    std::int64_t created_by = 0;
+    std::optional<std::int64_t> created_by;
     std::int64_t total_debit_cents = 0;
     std::int64_t total_credit_cents = 0;
     bool operator==(const JournalEntryPageItem&) const = default;
