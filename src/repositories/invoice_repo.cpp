@@ -1,0 +1,378 @@
+// InvoiceRepo: drafts and the reads of the invoice screens, the aging and the
+// payment candidates. The postings live in invoice_repo_posting.cpp; the
+// longer statements of both sit beside them as invoice_repo_*.sql.
+#include "repositories/invoice_repo.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "db/stored_text.hpp"
+#include "domain/money.hpp"
+#include "repositories/invoice_repo_rows.hpp"
+#include "repositories/page_window.hpp"
+#include "repositories/single_row.hpp"
+
+namespace shop {
+
+namespace {
+
+using db::Connection;
+using db::Row;
+using db::SqlValue;
+using invoice_rows::read_columns;
+
+Result<Invoice> invoice_from_row(const Row& row) {
+    Invoice invoice;
+    std::string currency;
+    std::string status;
+    if (auto read = read_columns(row, invoice.id, invoice.customer_id, invoice.invoice_date, invoice.due_date,
+                                 invoice.total_cents, currency, status, invoice.discount_cents, invoice.tax_cents,
+                                 invoice.tax_rate_bps);
+        !read) {
+        return std::unexpected(read.error());
+    }
+    auto parsed_currency = db::parse_currency(currency);
+    if (!parsed_currency) return std::unexpected(parsed_currency.error());
+    auto parsed_status = db::parse_invoice_status(status);
+    if (!parsed_status) return std::unexpected(parsed_status.error());
+    invoice.currency = *parsed_currency;
+    invoice.status = *parsed_status;
+    return invoice;
+}
+
+Result<InvoiceSummary> summary_from_row(const Row& row) {
+    InvoiceSummary summary;
+    std::string currency;
+    std::string status;
+    if (auto read = read_columns(row, summary.id, summary.customer_id, summary.invoice_date, summary.due_date,
+                                 summary.total_cents, currency, status, summary.created_at, summary.customer_name,
+                                 summary.amount_paid_cents, summary.discount_cents);
+        !read) {
+        return std::unexpected(read.error());
+    }
+    auto parsed_currency = db::parse_currency(currency);
+    if (!parsed_currency) return std::unexpected(parsed_currency.error());
+    auto parsed_status = db::parse_invoice_status(status);
+    if (!parsed_status) return std::unexpected(parsed_status.error());
+    summary.currency = *parsed_currency;
+    summary.status = *parsed_status;
+    return summary;
+}
+
+Result<Payment> payment_from_row(const Row& row) {
+    Payment payment;
+    std::string method;
+    if (auto read = read_columns(row, payment.payment_date, payment.amount_cents, method, payment.reference_number);
+        !read) {
+        return std::unexpected(read.error());
+    }
+    // The table admits only the two texts, so anything but cash is mobile money.
+    payment.method = method == "cash" ? PaymentMethod::Cash : PaymentMethod::MobileMoney;
+    return payment;
+}
+
+Result<CreditNote> credit_note_from_row(const Row& row) {
+    CreditNote note;
+    if (auto read = read_columns(row, note.id, note.credit_date, note.reason, note.journal_entry_id); !read) {
+        return std::unexpected(read.error());
+    }
+    return note;
+}
+
+Result<CreditNoteItem> credit_note_item_from_row(const Row& row) {
+    CreditNoteItem item;
+    if (auto read = read_columns(row, item.product_id, item.product_name, item.description, item.qty); !read) {
+        return std::unexpected(read.error());
+    }
+    return item;
+}
+
+Result<ArAgingRow> aging_from_row(const Row& row) {
+    ArAgingRow aging;
+    if (auto read =
+            read_columns(row, aging.customer_id, aging.customer_name, aging.current_cents, aging.days_1_30_cents,
+                         aging.days_31_60_cents, aging.days_61_90_cents, aging.days_90_plus_cents, aging.total_cents);
+        !read) {
+        return std::unexpected(read.error());
+    }
+    return aging;
+}
+
+Result<SmsPaymentNotification> candidate_from_row(const Row& row) {
+    SmsPaymentNotification candidate;
+    std::int64_t id = 0;
+    std::string reason;
+    if (auto read = read_columns(row, id, candidate.amount_cents, candidate.sender_number, candidate.sms_timestamp,
+                                 candidate.idempotency_key, candidate.matched_sale_id, candidate.received_at, reason);
+        !read) {
+        return std::unexpected(read.error());
+    }
+    candidate.id = id;
+    candidate.match_reason = std::move(reason);
+    return candidate;
+}
+
+// The invoice page filters only on these columns. The column's name put into
+// the statement comes from this list, never from the request.
+constexpr std::array<std::string_view, 1> invoice_filter_columns = {"status"};
+
+struct PageClause {
+    std::string text;  // "WHERE …", or empty
+    std::vector<SqlValue> values;
+};
+
+Result<PageClause> invoice_page_clause(const PageRequest& request) {
+    PageClause clause;
+    std::vector<std::string> conditions;
+    if (request.filters) {
+        for (const auto& filter : *request.filters) {
+            const auto* column = std::ranges::find(invoice_filter_columns, filter.field);
+            if (column == invoice_filter_columns.end()) {
+                return invalid_input(fmt::format("unknown filter field: {}", filter.field));
+            }
+            clause.values.emplace_back(filter.value);
+            conditions.push_back(fmt::format("iv.{} = ?{}", *column, clause.values.size()));
+        }
+    }
+    if (request.search) {
+        // No ESCAPE: the search's own "%" and "_" act as wildcards.
+        const std::string pattern = fmt::format("%{}%", *request.search);
+        clause.values.emplace_back(pattern);
+        clause.values.emplace_back(pattern);
+        conditions.push_back(
+            fmt::format("(c.name LIKE ?{} OR c.phone LIKE ?{})", clause.values.size() - 1, clause.values.size()));
+    }
+    if (!conditions.empty()) clause.text = fmt::format("WHERE {}", fmt::join(conditions, " AND "));
+    return clause;
+}
+
+// Replaces the one mark in an embedded statement.
+Result<std::string> fill_mark(std::string sql, std::string_view mark, std::string_view text) {
+    const auto at = sql.find(mark);
+    if (at == std::string::npos) return repository_error(fmt::format("statement mark {} is missing", mark));
+    sql.replace(at, mark.size(), text);
+    return sql;
+}
+
+Result<std::vector<CreditNote>> read_credit_notes(Connection& connection, std::int64_t invoice_id) {
+    auto notes =
+        invoice_rows::query_script_rows(connection, "invoice_repo_credit_notes", {invoice_id}, credit_note_from_row);
+    if (!notes) return notes;
+    for (auto& note : *notes) {
+        auto items = invoice_rows::query_script_rows(connection, "invoice_repo_credit_note_items", {note.id},
+                                                     credit_note_item_from_row);
+        if (!items) return std::unexpected(items.error());
+        note.items = std::move(*items);
+    }
+    return notes;
+}
+
+Result<void> insert_draft_lines(Connection& connection, std::int64_t invoice_id, const NewInvoice& draft,
+                                const InvoiceTotals& totals) {
+    for (std::size_t n = 0; n < draft.lines.size(); ++n) {
+        const auto& line = draft.lines[n];
+        auto line_total = checked_mul(line.qty, line.unit_price_cents);
+        if (!line_total) return std::unexpected(line_total.error());
+        auto inserted = invoice_rows::execute_script(
+            connection, "invoice_repo_insert_item",
+            {invoice_id, line.description, line.qty, line.unit_price_cents, *line_total, line.product_id,
+             to_text(line.fulfillment_location), totals.line_tax_cents[n]});
+        if (!inserted) return std::unexpected(inserted.error());
+    }
+    return {};
+}
+
+// The lines take their tax by position, so a breakdown short of a line
+// would leave that line without one.
+Result<void> check_breakdown(const NewInvoice& draft, const InvoiceTotals& totals) {
+    if (totals.line_tax_cents.size() < draft.lines.size()) {
+        return invalid_input("the tax breakdown has fewer amounts than the invoice has lines");
+    }
+    return {};
+}
+
+Result<void> require_draft(Connection& connection, std::int64_t invoice_id) {
+    auto status = repositories::query_invoice_status(connection, invoice_id);
+    if (!status) return std::unexpected(status.error());
+    if (*status != "draft") return invalid_input(std::string(invoice_rows::no_longer_draft_message));
+    return {};
+}
+
+}  // namespace
+
+namespace invoice_rows {
+
+Result<std::vector<InvoiceLine>> read_lines(Connection& connection, std::int64_t invoice_id) {
+    return query_script_rows(connection, "invoice_repo_items", {invoice_id}, [](const Row& row) -> Result<InvoiceLine> {
+        InvoiceLine line;
+        std::int64_t id = 0;
+        std::string location;
+        if (auto read = read_columns(row, id, line.description, line.qty, line.unit_price_cents, line.product_id,
+                                     line.product_name, location, line.cost_cents, line.credited_qty, line.tax_cents);
+            !read) {
+            return std::unexpected(read.error());
+        }
+        auto parsed = enum_from_text<FulfillmentLocation>(location);
+        if (!parsed) return repository_error(fmt::format("unknown fulfillment location: {}", location));
+        line.id = id;
+        line.fulfillment_location = *parsed;
+        return line;
+    });
+}
+
+Result<InvoiceSettlement> read_settlement(Connection& connection, std::int64_t invoice_id) {
+    auto script = db::embedded_script("invoice_repo_settlement");
+    if (!script) return std::unexpected(script.error());
+    return db::query_single_row_sql(connection, *script, {invoice_id}, [](const Row& row) -> Result<InvoiceSettlement> {
+        InvoiceSettlement settled;
+        if (auto read = read_columns(row, settled.amount_paid_cents, settled.amount_credited_cents,
+                                     settled.payment_count, settled.credit_note_count);
+            !read) {
+            return std::unexpected(read.error());
+        }
+        return settled;
+    });
+}
+
+}  // namespace invoice_rows
+
+// ---- Drafts ----
+
+Result<std::int64_t> InvoiceRepo::create_draft_invoice(const NewInvoice& draft, const InvoiceTotals& totals) {
+    if (auto checked = check_breakdown(draft, totals); !checked) return std::unexpected(checked.error());
+    return connection_.with_transaction([&](Connection& connection) -> Result<std::int64_t> {
+        auto inserted = invoice_rows::execute_script(
+            connection, "invoice_repo_insert_invoice",
+            {draft.customer_id, draft.invoice_date, draft.due_date, totals.total_cents, draft.discount_cents,
+             totals.tax_cents, totals.tax_rate_bps, to_text(draft.currency)});
+        if (!inserted) return std::unexpected(inserted.error());
+        const std::int64_t invoice_id = connection.last_insert_rowid();
+        if (auto lines = insert_draft_lines(connection, invoice_id, draft, totals); !lines) {
+            return std::unexpected(lines.error());
+        }
+        return invoice_id;
+    });
+}
+
+Result<void> InvoiceRepo::update_draft_invoice(std::int64_t invoice_id, const NewInvoice& draft,
+                                               const InvoiceTotals& totals) {
+    if (auto checked = check_breakdown(draft, totals); !checked) return checked;
+    return connection_.with_transaction([&](Connection& connection) -> Result<void> {
+        if (auto draft_still = require_draft(connection, invoice_id); !draft_still) return draft_still;
+        auto updated = invoice_rows::execute_script(
+            connection, "invoice_repo_update_invoice",
+            {draft.customer_id, draft.invoice_date, draft.due_date, totals.total_cents, draft.discount_cents,
+             totals.tax_cents, totals.tax_rate_bps, to_text(draft.currency), invoice_id});
+        if (!updated) return std::unexpected(updated.error());
+        auto removed = connection.execute("DELETE FROM invoice_items WHERE invoice_id = ?1", {invoice_id});
+        if (!removed) return std::unexpected(removed.error());
+        return insert_draft_lines(connection, invoice_id, draft, totals);
+    });
+}
+
+Result<void> InvoiceRepo::delete_draft_invoice(std::int64_t invoice_id) {
+    return connection_.with_transaction([&](Connection& connection) -> Result<void> {
+        if (auto draft_still = require_draft(connection, invoice_id); !draft_still) return draft_still;
+        auto lines = connection.execute("DELETE FROM invoice_items WHERE invoice_id = ?1", {invoice_id});
+        if (!lines) return std::unexpected(lines.error());
+        auto invoice = connection.execute("DELETE FROM invoices WHERE id = ?1", {invoice_id});
+        if (!invoice) return std::unexpected(invoice.error());
+        return {};
+    });
+}
+
+// ---- Reads ----
+
+Result<std::vector<Invoice>> InvoiceRepo::list_invoices() {
+    return connection_.with_connection([](Connection& connection) {
+        return invoice_rows::query_script_rows(connection, "invoice_repo_list", {}, invoice_from_row);
+    });
+}
+
+Result<std::optional<Invoice>> InvoiceRepo::get_invoice(std::int64_t id) {
+    return connection_.with_connection(
+        [id](Connection& connection) { return repositories::query_invoice_with_customer(connection, id); });
+}
+
+Result<std::vector<InvoiceLine>> InvoiceRepo::list_invoice_items(std::int64_t invoice_id) {
+    return connection_.with_connection(
+        [invoice_id](Connection& connection) { return invoice_rows::read_lines(connection, invoice_id); });
+}
+
+Result<InvoiceSettlement> InvoiceRepo::get_invoice_settlement(std::int64_t invoice_id) {
+    return connection_.with_connection(
+        [invoice_id](Connection& connection) { return invoice_rows::read_settlement(connection, invoice_id); });
+}
+
+Result<Page<InvoiceSummary>> InvoiceRepo::get_invoice_page(const PageRequest& request) {
+    // Both refusals come before any statement runs.
+    auto window = repositories::page_window(request);
+    if (!window) return std::unexpected(window.error());
+    auto clause = invoice_page_clause(request);
+    if (!clause) return std::unexpected(clause.error());
+
+    auto page_values = clause->values;
+    page_values.emplace_back(window->limit);
+    page_values.emplace_back(window->offset);
+    const std::string limits =
+        fmt::format("LIMIT ?{} OFFSET ?{}", clause->values.size() + 1, clause->values.size() + 2);
+
+    return connection_.with_connection([&](Connection& connection) -> Result<Page<InvoiceSummary>> {
+        auto count = db::query_single_row_sql(
+            connection,
+            fmt::format("SELECT COUNT(*) FROM invoices iv JOIN customers c ON iv.customer_id = c.id {}", clause->text),
+            clause->values, [](const Row& row) { return row.integer(0); });
+        if (!count) return std::unexpected(count.error());
+
+        auto script = db::embedded_script("invoice_repo_page");
+        if (!script) return std::unexpected(script.error());
+        auto sql = fill_mark(std::string(*script), "{where}", clause->text);
+        if (sql) sql = fill_mark(std::move(*sql), "{window}", limits);
+        if (!sql) return std::unexpected(sql.error());
+        auto items = db::query_rows_sql(connection, *sql, page_values, summary_from_row);
+        if (!items) return std::unexpected(items.error());
+        return Page<InvoiceSummary>{std::move(*items), *count};
+    });
+}
+
+Result<std::optional<InvoiceDetail>> InvoiceRepo::get_invoice_detail(std::int64_t invoice_id) {
+    // One hold of the lock: the header, lines, payments and notes are of one state.
+    return connection_.with_connection([invoice_id](Connection& connection) -> Result<std::optional<InvoiceDetail>> {
+        auto header = repositories::query_invoice_detail_header(connection, invoice_id);
+        if (!header) return std::unexpected(header.error());
+        if (!*header) return std::nullopt;
+
+        auto items = invoice_rows::read_lines(connection, invoice_id);
+        if (!items) return std::unexpected(items.error());
+        auto payments =
+            invoice_rows::query_script_rows(connection, "invoice_repo_payments", {invoice_id}, payment_from_row);
+        if (!payments) return std::unexpected(payments.error());
+        auto notes = read_credit_notes(connection, invoice_id);
+        if (!notes) return std::unexpected(notes.error());
+
+        auto detail = repositories::invoice_detail_from_stored(**header, std::move(*items), std::move(*payments),
+                                                               std::move(*notes));
+        if (!detail) return std::unexpected(detail.error());
+        return std::optional<InvoiceDetail>(std::move(*detail));
+    });
+}
+
+Result<std::vector<ArAgingRow>> InvoiceRepo::get_ar_aging(std::string_view as_of_date) {
+    return connection_.with_connection([as_of_date](Connection& connection) {
+        return invoice_rows::query_script_rows(connection, "invoice_repo_ar_aging", {as_of_date}, aging_from_row);
+    });
+}
+
+Result<std::vector<SmsPaymentNotification>> InvoiceRepo::get_invoice_payment_candidates(std::int64_t invoice_id,
+                                                                                        std::int64_t balance_cents) {
+    return connection_.with_connection([=](Connection& connection) {
+        return invoice_rows::query_script_rows(connection, "invoice_repo_payment_candidates",
+                                               {invoice_id, balance_cents}, candidate_from_row);
+    });
+}
+
+}  // namespace shop
