@@ -1,0 +1,179 @@
+// What a command area needs to add its handlers to the command table.
+//
+// An area is one file `src/commands/<area>_commands.cpp` that defines, in
+// namespace shop::commands,
+//
+//     std::vector<HandlerEntry> <area>_command_handlers();
+//
+// returning one entry per command it answers, each made by state_command or
+// stateless_command. The build finds every such file and registers it; the
+// command's name, argument keys and thread are declared once in
+// command_table.cpp, and its access level in authorization.cpp.
+//
+// A handler runs after the dispatcher has authorized the caller. The acting
+// user of a document (`cashier_id`, `created_by`) is `acting_user_id(context)`,
+// never a value from the request. A deactivation must also call
+// `SessionState::end_user_sessions`, a device revocation
+// `SessionState::end_device_sessions`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "commands/app_state.hpp"
+#include "domain/error.hpp"
+#include "domain/records.hpp"
+#include "json/reader.hpp"
+#include "json/reply_writers.hpp"
+#include "json/value.hpp"
+#include "session/session_state.hpp"
+
+namespace shop::commands {
+
+// The shell values a handler takes besides its JSON arguments.
+enum class Takes { Nothing, State };
+
+// Everything about one call that is not a JSON argument.
+struct CommandContext {
+    std::string_view command;                      // the row's name
+    std::span<const std::string_view> arguments;   // the row's argument keys, in reading order
+    Caller caller;
+    std::optional<User> user;  // the caller's user as re-read by the check; none when not signed in
+    AppState* state = nullptr; // never null for a handler that takes the state
+};
+
+using Handler = std::function<json::Reply(const CommandContext& context, const json::Value& arguments)>;
+
+struct HandlerEntry {
+    std::string_view command;
+    std::size_t arity = 0;  // how many arguments the handler reads
+    Takes takes = Takes::State;
+    Handler handler;
+};
+
+// A text argument that holds a secret (a PIN): a reader message names the
+// wrong type but never the value, and the bytes are wiped when it goes.
+struct SecretText {
+    std::string value;
+
+    SecretText() = default;
+    explicit SecretText(std::string text) : value(std::move(text)) {}
+    SecretText(SecretText&& other) noexcept;
+    SecretText& operator=(SecretText&& other) noexcept;
+    SecretText(const SecretText&) = delete;
+    SecretText& operator=(const SecretText&) = delete;
+    ~SecretText();
+};
+
+// The user a document records as its actor; "not logged in" without one.
+Result<std::int64_t> acting_user_id(const CommandContext& context);
+
+// A copy of the record with its author replaced by the session's user.
+template <typename Input>
+Result<Input> authored(const CommandContext& context, const Input& input) {
+    auto author = acting_user_id(context);
+    if (!author) return std::unexpected(author.error());
+    Input copy = input;
+    copy.created_by = *author;
+    return copy;
+}
+
+// Reads one named argument; the refusal is already the channel's text.
+template <typename T>
+json::ReadResult<T> read_command_argument(std::string_view command, std::string_view key,
+                                          const json::Value& arguments) {
+    if constexpr (std::is_same_v<T, SecretText>) {
+        auto text = json::read_argument<std::string>(command, key, arguments);
+        if (text) return SecretText(std::move(*text));
+        const json::Value* found = arguments.find(key);
+        if (!found) return std::unexpected(std::move(text.error()));
+        auto plain = json::read_text(*found);
+        return json::read_error(fmt::format("invalid args `{}` for command `{}`: {}", key, command,
+                                            *json::invalid_type_redacted(*found, plain.error())));
+    } else {
+        return json::read_argument<T>(command, key, arguments);
+    }
+}
+
+namespace detail {
+
+template <std::size_t I, typename Tuple>
+std::optional<std::string> read_arguments_from(const CommandContext& context, const json::Value& arguments,
+                                               Tuple& out) {
+    if constexpr (I == std::tuple_size_v<Tuple>) {
+        return std::nullopt;
+    } else {
+        using T = std::tuple_element_t<I, Tuple>;
+        auto value = read_command_argument<T>(context.command, context.arguments[I], arguments);
+        if (!value) return std::move(value.error());
+        std::get<I>(out) = std::move(*value);
+        return read_arguments_from<I + 1>(context, arguments, out);
+    }
+}
+
+template <typename T>
+struct is_reply : std::is_same<std::remove_cvref_t<T>, json::Reply> {};
+
+// A body answers a Result (a CoreError becomes its display text), an
+// expected with its own error text, or a finished Reply.
+template <typename Outcome>
+json::Reply to_reply(Outcome&& outcome) {
+    if constexpr (is_reply<Outcome>::value) {
+        return std::forward<Outcome>(outcome);
+    } else {
+        return json::to_ipc_reply(outcome);
+    }
+}
+
+template <typename... Args, typename Call>
+json::Reply read_then(const CommandContext& context, const json::Value& arguments, Call&& call) {
+    if (context.arguments.size() != sizeof...(Args)) {
+        return json::failure_reply(fmt::format("command `{}` declares {} arguments but its handler reads {}",
+                                               context.command, context.arguments.size(), sizeof...(Args)));
+    }
+    std::tuple<Args...> values;
+    if (auto failure = read_arguments_from<0>(context, arguments, values)) {
+        return json::failure_reply(std::move(*failure));
+    }
+    return std::apply([&](Args&... read) { return to_reply(call(read...)); }, values);
+}
+
+}  // namespace detail
+
+// A handler that takes the state: its arguments are read in the row's order
+// under the row's keys, then `body(AppState&, const CommandContext&,
+// const Args&...)` runs and its outcome is written as the reply.
+template <typename... Args, typename Body>
+HandlerEntry state_command(std::string_view command, Body body) {
+    return {command, sizeof...(Args), Takes::State,
+            [body = std::move(body)](const CommandContext& context, const json::Value& arguments) {
+                return detail::read_then<Args...>(context, arguments, [&](const Args&... read) {
+                    return body(*context.state, context, read...);
+                });
+            }};
+}
+
+// The same for a command that works with no state: `body(const
+// CommandContext&, const Args&...)`.
+template <typename... Args, typename Body>
+HandlerEntry stateless_command(std::string_view command, Body body) {
+    return {command, sizeof...(Args), Takes::Nothing,
+            [body = std::move(body)](const CommandContext& context, const json::Value& arguments) {
+                return detail::read_then<Args...>(context, arguments,
+                                                  [&](const Args&... read) { return body(context, read...); });
+            }};
+}
+
+}  // namespace shop::commands

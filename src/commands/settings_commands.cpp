@@ -1,0 +1,37 @@
+// The business settings, the default chart of accounts and the on-demand
+// ledger health check.
+#include <vector>
+
+#include "commands/handlers.hpp"
+#include "json/input_readers.hpp"
+#include "services/settings_service.hpp"
+
+namespace shop::commands {
+
+std::vector<HandlerEntry> settings_command_handlers() {
+    return {
+        state_command<>("get_settings",
+                        [](AppState& state, const CommandContext&) {
+                            return settings_service::get_settings(*state.settings);
+                        }),
+        // The service keeps the stored logo path and device identifier, so the
+        // settings screen can never overwrite either.
+        state_command<AppSettings>("update_settings",
+                                   [](AppState& state, const CommandContext&, const AppSettings& settings) {
+                                       return settings_service::update_settings(*state.settings, *state.accounts,
+                                                                                settings);
+                                   }),
+        // Safe to repeat: accounts are found by name and set defaults stay.
+        state_command<>("seed_default_chart_of_accounts",
+                        [](AppState& state, const CommandContext&) {
+                            return settings_service::seed_default_chart_of_accounts(*state.accounts, *state.settings);
+                        }),
+        // Only reports: unlike the start-up run it queues no error report.
+        state_command<>("run_ledger_health_check",
+                        [](AppState& state, const CommandContext&) {
+                            return state.health_check->check_ledger_health();
+                        }),
+    };
+}
+
+}  // namespace shop::commands

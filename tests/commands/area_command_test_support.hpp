@@ -1,0 +1,71 @@
+// A primary over a fresh database with the window's real dispatcher, for the
+// tests of the staff, register, product and customer commands: a call by
+// command name with JSON text arguments, signing staff in, and quick reads
+// of what the commands stored.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "commands/command_test_support.hpp"
+#include "commands/dispatcher.hpp"
+
+namespace shop::commands::testing {
+
+class AreaCommandTest : public PrimaryStateTest {
+protected:
+    json::Reply call(std::string_view command, std::string_view args, const Caller& caller = Caller::window()) {
+        auto answer = dispatcher_.dispatch(command, state_.get(), caller, arguments(args));
+        EXPECT_TRUE(answer.found) << command;
+        return answer.reply;
+    }
+
+    // A new staff member, signed in on the window.
+    User sign_in(const std::string& name, const std::string& pin, UserRole role) {
+        User user = add_user(name, pin, role);
+        state_->sessions->set_session(user);
+        return user;
+    }
+
+    std::int64_t add_account(const std::string& name, const std::string& type) {
+        exec(fmt::format("INSERT INTO accounts (name, type) VALUES ('{}', '{}')", name, type));
+        return int_of("SELECT MAX(id) FROM accounts");
+    }
+
+    std::int64_t int_of(const std::string& sql) {
+        return state_->db.with_connection([&](db::Connection& c) { return db::testing::int_of(c, sql); });
+    }
+
+    std::vector<std::string> rows(const std::string& sql) {
+        return state_->db.with_connection([&](db::Connection& c) { return db::testing::texts_of(c, sql); });
+    }
+
+    // Every row of every table, so a refused command can be shown to have
+    // written nothing at all.
+    std::vector<std::string> snapshot() {
+        std::vector<std::string> picture;
+        for (const auto& table : rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+            // quote() gives every column one text whatever its storage class.
+            std::string columns;
+            for (const auto& column :
+                 rows(fmt::format("SELECT name FROM pragma_table_info('{}') ORDER BY cid", table))) {
+                if (!columns.empty()) columns += " || '|' || ";
+                columns += fmt::format("quote(\"{}\")", column);
+            }
+            for (const auto& row : rows(fmt::format("SELECT {} FROM \"{}\" ORDER BY rowid", columns, table))) {
+                picture.push_back(table + ": " + row);
+            }
+        }
+        return picture;
+    }
+
+    Dispatcher dispatcher_;
+};
+
+}  // namespace shop::commands::testing
