@@ -15,10 +15,13 @@
 #include "repositories/invoice_repo.hpp"
 #include "repositories/invoice_repo_rows.hpp"
 #include "repositories/single_row.hpp"
+#include "repositories/statement_helpers.hpp"
 
 namespace shop {
 
 namespace {
+
+using repositories::update_one_row;
 
 using db::Connection;
 using db::Row;
@@ -28,14 +31,6 @@ using invoice_rows::read_columns;
 constexpr std::string_view changed_message = "this invoice's lines or amounts have changed since this page loaded";
 constexpr std::string_view no_longer_sent_message =
     "this invoice is no longer sent — it may have already been paid or voided since this page loaded";
-
-// An UPDATE that must change exactly the row it names.
-Result<void> update_one_row(Connection& connection, std::string_view sql, std::initializer_list<SqlValue> values) {
-    auto changed = connection.execute(sql, values);
-    if (!changed) return std::unexpected(changed.error());
-    if (*changed != 1) return repository_error(std::string(db::no_rows_message));
-    return {};
-}
 
 // The customer's balance is set from a checked sum rather than by SQL
 // arithmetic, which would turn an overflow into a REAL in an INTEGER column.

@@ -17,33 +17,17 @@
 #include "db/journal_insert.hpp"
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
+#include "repositories/statement_helpers.hpp"
 
 namespace shop {
 
 namespace {
 
+using repositories::read_columns;
+
 using db::Connection;
 using db::Row;
 using db::SqlValue;
-
-// Reads the row's columns 0, 1, ... into the fields in order, each by its
-// field's type; the first column that fails to read is the result.
-template <typename... Fields>
-Result<void> read_columns(const Row& row, Fields&... fields) {
-    Result<void> outcome;
-    int index = 0;
-    auto read_one = [&](auto& field) {
-        if (!outcome) return;
-        auto value = row.get<std::remove_cvref_t<decltype(field)>>(index++);
-        if (!value) {
-            outcome = std::unexpected(value.error());
-            return;
-        }
-        field = std::move(*value);
-    };
-    (read_one(fields), ...);
-    return outcome;
-}
 
 // A composed statement: the script with its one mark replaced. The
 // replacement is only ever parameter marks or known column names.

@@ -18,10 +18,16 @@
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
 #include "repositories/single_row.hpp"
+#include "repositories/statement_helpers.hpp"
 
 namespace shop {
 
 namespace {
+
+using repositories::execute_script;
+using repositories::query_script_rows;
+using repositories::read_columns;
+using repositories::update_one_row;
 
 using db::Connection;
 using db::Row;
@@ -33,48 +39,6 @@ constexpr std::string_view edited_since_priced_message =
     "this purchase order was edited since this page loaded — reload it before receiving";
 constexpr std::string_view no_longer_received_message =
     "this purchase order is no longer received — it may have changed since this page loaded";
-
-Result<std::int64_t> execute_script(Connection& connection, std::string_view name,
-                                    std::initializer_list<SqlValue> values) {
-    auto script = db::embedded_script(name);
-    if (!script) return std::unexpected(script.error());
-    return connection.execute(*script, std::span<const SqlValue>(values.begin(), values.size()));
-}
-
-template <typename Reader>
-auto query_script_rows(Connection& connection, std::string_view name, std::initializer_list<SqlValue> values,
-                       Reader&& reader) {
-    using Rows = decltype(db::query_rows_sql(connection, "", values, reader));
-    auto script = db::embedded_script(name);
-    if (!script) return Rows(std::unexpected(script.error()));
-    return db::query_rows_sql(connection, *script, values, reader);
-}
-
-// Reads columns 0, 1, ... into the fields in order; the first failed read wins.
-template <typename... Fields>
-Result<void> read_columns(const Row& row, Fields&... fields) {
-    Result<void> outcome;
-    int index = 0;
-    auto read_one = [&](auto& field) {
-        if (!outcome) return;
-        auto value = row.get<std::remove_cvref_t<decltype(field)>>(index++);
-        if (!value) {
-            outcome = std::unexpected(value.error());
-            return;
-        }
-        field = std::move(*value);
-    };
-    (read_one(fields), ...);
-    return outcome;
-}
-
-// An UPDATE that must change exactly the row it names.
-Result<void> update_one_row(Connection& connection, std::string_view sql, std::initializer_list<SqlValue> values) {
-    auto changed = connection.execute(sql, values);
-    if (!changed) return std::unexpected(changed.error());
-    if (*changed != 1) return repository_error(std::string(db::no_rows_message));
-    return {};
-}
 
 Result<void> require_status(Connection& connection, std::int64_t po_id, std::string_view wanted,
                             std::string_view refusal) {

@@ -1,0 +1,70 @@
+// The small statement helpers every repository uses: running an embedded
+// script, reading its rows, reading columns in order, and an UPDATE that must
+// change exactly the row it names.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "db/embedded_scripts.hpp"
+#include "db/sqlite.hpp"
+#include "domain/error.hpp"
+
+namespace shop::repositories {
+
+inline Result<std::int64_t> execute_script(db::Connection& connection, std::string_view name,
+                                           std::span<const db::SqlValue> values) {
+    auto script = db::embedded_script(name);
+    if (!script) return std::unexpected(script.error());
+    return connection.execute(*script, values);
+}
+
+inline Result<std::int64_t> execute_script(db::Connection& connection, std::string_view name,
+                                           std::initializer_list<db::SqlValue> values) {
+    return execute_script(connection, name, std::span<const db::SqlValue>(values.begin(), values.size()));
+}
+
+template <typename Reader>
+auto query_script_rows(db::Connection& connection, std::string_view name, std::initializer_list<db::SqlValue> values,
+                       Reader&& reader) {
+    using Rows = decltype(db::query_rows_sql(connection, "", values, reader));
+    auto script = db::embedded_script(name);
+    if (!script) return Rows(std::unexpected(script.error()));
+    return db::query_rows_sql(connection, *script, values, reader);
+}
+
+// Reads columns 0, 1, ... into the fields in order, each by its field's type;
+// the first column that fails to read is the result.
+template <typename... Fields>
+Result<void> read_columns(const db::Row& row, Fields&... fields) {
+    Result<void> outcome;
+    int index = 0;
+    auto read_one = [&](auto& field) {
+        if (!outcome) return;
+        auto value = row.get<std::remove_cvref_t<decltype(field)>>(index++);
+        if (!value) {
+            outcome = std::unexpected(std::move(value.error()));
+            return;
+        }
+        field = std::move(*value);
+    };
+    (read_one(fields), ...);
+    return outcome;
+}
+
+// Foreign keys should make a missing row impossible; if one is missing anyway
+// the write fails instead of silently changing nothing.
+inline Result<void> update_one_row(db::Connection& connection, std::string_view sql,
+                                   std::initializer_list<db::SqlValue> values) {
+    auto changed = connection.execute(sql, values);
+    if (!changed) return std::unexpected(changed.error());
+    if (*changed != 1) return repository_error(std::string(db::no_rows_message));
+    return {};
+}
+
+}  // namespace shop::repositories
