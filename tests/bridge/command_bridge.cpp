@@ -1,0 +1,476 @@
+// command-bridge: a test-only program that puts the window's command channel
+// behind plain HTTP on 127.0.0.1, so end-to-end and browser tests can drive a
+// real primary without the desktop shell. It builds the primary's state over
+// a data folder as start-up does and answers `POST /invoke/{command}` through
+// the window's own dispatcher, as the window's one caller. With --assets it
+// also serves the built interface from a folder. Never installed.
+#include <sys/stat.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <expected>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "commands/app_state.hpp"
+#include "commands/command_table.hpp"
+#include "commands/dispatcher.hpp"
+#include "db/open_database.hpp"
+#include "db/shared_connection.hpp"
+#include "json/value.hpp"
+
+namespace shop::bridge {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+// The cap on a request body that the network endpoint applies too.
+constexpr std::uint64_t max_body_bytes = 2 * 1024 * 1024;
+// Each connection holds a thread; this keeps a misbehaving client from
+// holding them all.
+constexpr int max_open_connections = 64;
+// After a refused oversized body, at most this much more is read and thrown
+// away so that the client sees the answer rather than a reset.
+constexpr std::size_t max_discarded_bytes = 64 * 1024 * 1024;
+
+constexpr std::string_view invoke_prefix = "/invoke/";
+constexpr std::string_view usage = "usage: command-bridge --data-dir DIR --port PORT [--assets DIR]";
+
+struct Options {
+    std::filesystem::path data_dir;
+    std::uint16_t port = 0;
+    std::optional<std::filesystem::path> assets;
+};
+
+std::expected<std::uint16_t, std::string> parse_port(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 65535) {
+        return std::unexpected(fmt::format("--port wants a number from 0 to 65535, not \"{}\"", text));
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+std::expected<Options, std::string> parse_options(int argc, char** argv) {
+    Options options;
+    bool have_data_dir = false;
+    bool have_port = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        if (flag != "--data-dir" && flag != "--port" && flag != "--assets") {
+            return std::unexpected(fmt::format("unknown option \"{}\"", flag));
+        }
+        if (i + 1 >= argc) return std::unexpected(fmt::format("{} needs a value", flag));
+        const std::string_view value = argv[++i];
+        if (flag == "--data-dir") {
+            if (value.empty()) return std::unexpected("--data-dir needs a folder");
+            options.data_dir = value;
+            have_data_dir = true;
+        } else if (flag == "--port") {
+            auto port = parse_port(value);
+            if (!port) return std::unexpected(port.error());
+            options.port = *port;
+            have_port = true;
+        } else {
+            if (value.empty()) return std::unexpected("--assets needs a folder");
+            options.assets = std::filesystem::path(value);
+        }
+    }
+    if (!have_data_dir) return std::unexpected("--data-dir is required");
+    if (!have_port) return std::unexpected("--port is required");
+    return options;
+}
+
+// The data folder holds the database and the staff's PIN hashes: only its
+// owner may enter it, as the primary's own folder.
+std::expected<void, std::string> ensure_data_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return {};
+    if (std::filesystem::exists(folder, error)) {
+        return std::unexpected(fmt::format("{} exists and is not a folder", folder.string()));
+    }
+    if (folder.has_parent_path()) {
+        std::filesystem::create_directories(folder.parent_path(), error);
+        if (error) {
+            return std::unexpected(fmt::format("cannot create {}: {}", folder.parent_path().string(), error.message()));
+        }
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::unexpected(
+            fmt::format("cannot create {}: {}", folder.string(), std::generic_category().message(errno)));
+    }
+    return {};
+}
+
+std::expected<std::shared_ptr<AppState>, std::string> open_primary_state(const std::filesystem::path& folder) {
+    if (auto made = ensure_data_folder(folder); !made) return std::unexpected(made.error());
+    auto connection = db::open_database(folder / "harbek.sqlite");
+    if (!connection) return std::unexpected(connection.error().message);
+    return make_primary_state(db::SharedConnection(std::move(*connection)));
+}
+
+// "%41" and friends; none when an escape is malformed.
+std::optional<std::string> percent_decode(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        unsigned byte = 0;
+        const auto [end, error] = std::from_chars(text.data() + i + 1, text.data() + i + 3, byte, 16);
+        if (error != std::errc{} || end != text.data() + i + 3) return std::nullopt;
+        decoded.push_back(static_cast<char>(byte));
+        i += 2;
+    }
+    return decoded;
+}
+
+std::string_view path_of(std::string_view target) {
+    const auto end = target.find_first_of("?#");
+    return end == std::string_view::npos ? target : target.substr(0, end);
+}
+
+std::string_view kind_name(const json::Value& value) {
+    switch (value.kind()) {
+        case json::Value::Kind::Null:
+            return "null";
+        case json::Value::Kind::Bool:
+            return "a boolean";
+        case json::Value::Kind::UInt:
+        case json::Value::Kind::Int:
+        case json::Value::Kind::Float:
+            return "a number";
+        case json::Value::Kind::String:
+            return "a string";
+        case json::Value::Kind::Array:
+            return "an array";
+        case json::Value::Kind::Object:
+            return "an object";
+    }
+    return "something else";
+}
+
+std::string_view content_type_of(const std::filesystem::path& file) {
+    static const std::vector<std::pair<std::string_view, std::string_view>> types{
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".json", "application/json"},
+        {".map", "application/json"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".ico", "image/x-icon"},
+        {".woff", "font/woff"},
+        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},
+        {".wasm", "application/wasm"},
+        {".txt", "text/plain; charset=utf-8"},
+    };
+    const std::string extension = file.extension().string();
+    for (const auto& [suffix, type] : types) {
+        if (extension == suffix) return type;
+    }
+    return "application/octet-stream";
+}
+
+class Bridge {
+public:
+    Bridge(std::shared_ptr<AppState> state, std::optional<std::filesystem::path> assets)
+        : state_(std::move(state)), assets_(std::move(assets)) {}
+
+    Response answer(const Request& request) {
+        const std::string_view target = request.target();
+        if (target.starts_with(invoke_prefix)) {
+            if (request.method() != http::verb::post) {
+                auto response = text_response(request, http::status::method_not_allowed,
+                                              json::quote("only POST invokes a command"));
+                response.set(http::field::allow, "POST");
+                return response;
+            }
+            return invoke(request);
+        }
+        if (assets_ && (request.method() == http::verb::get || request.method() == http::verb::head)) {
+            return serve_asset(request);
+        }
+        return text_response(request, http::status::not_found, json::quote("not found"));
+    }
+
+    static Response text_response(const Request& request, http::status status, std::string body,
+                                  std::string_view content_type = "application/json; charset=utf-8") {
+        Response response{status, request.version()};
+        response.set(http::field::content_type, content_type);
+        response.set(http::field::cache_control, "no-store");
+        response.body() = std::move(body);
+        return response;
+    }
+
+private:
+    Response invoke(const Request& request) {
+        const auto command = percent_decode(path_of(request.target()).substr(invoke_prefix.size()));
+        if (!command) {
+            return text_response(request, http::status::bad_request, json::quote("malformed command name"));
+        }
+
+        json::ParseError parse_error;
+        const auto arguments = json::parse(request.body(), &parse_error);
+        if (!arguments) {
+            return failure(request, fmt::format("the arguments are not valid JSON: {} at line {} column {}",
+                                                parse_error.message, parse_error.line, parse_error.column));
+        }
+        // The value itself is not echoed: it may be a PIN.
+        if (!arguments->is_object()) {
+            return failure(request, fmt::format("the arguments must be a JSON object, not {}", kind_name(*arguments)));
+        }
+
+        const commands::CommandRow* row = dispatcher_.find(*command);
+        if (row == nullptr) {
+            return text_response(request, http::status::not_found, json::quote(commands::not_found_text(*command)));
+        }
+
+        json::Reply reply;
+        if (row->execution == commands::Execution::Synchronous) {
+            // The window runs these one at a time on its main thread.
+            const std::lock_guard one_at_a_time(main_thread_);
+            reply = dispatcher_.run(*row, state_.get(), Caller::window(), *arguments);
+        } else {
+            reply = dispatcher_.run(*row, state_.get(), Caller::window(), *arguments);
+        }
+        if (!reply.ok) return failure(request, reply.text);
+        return text_response(request, http::status::ok, std::move(reply.text));
+    }
+
+    static Response failure(const Request& request, std::string_view message) {
+        return text_response(request, http::status::unprocessable_entity, json::quote(message));
+    }
+
+    Response serve_asset(const Request& request) {
+        const auto path = percent_decode(path_of(request.target()));
+        if (!path || !path->starts_with('/') || path->find('\0') != std::string::npos) {
+            return text_response(request, http::status::bad_request, "bad path\n", "text/plain; charset=utf-8");
+        }
+        std::vector<std::string_view> segments;
+        for (std::string_view rest = std::string_view(*path).substr(1);;) {
+            const auto slash = rest.find('/');
+            const std::string_view segment = rest.substr(0, slash);
+            if (segment == "..") {
+                return text_response(request, http::status::forbidden, "path refused\n", "text/plain; charset=utf-8");
+            }
+            if (!segment.empty() && segment != ".") segments.push_back(segment);
+            if (slash == std::string_view::npos) break;
+            rest.remove_prefix(slash + 1);
+        }
+
+        std::filesystem::path file = *assets_;
+        for (const auto segment : segments) {
+            file /= segment;
+        }
+        std::error_code error;
+        // Routes of the single-page interface are not files: they get the page.
+        if (segments.empty() || !std::filesystem::is_regular_file(file, error)) file = *assets_ / "index.html";
+
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return text_response(request, http::status::not_found, "not found\n", "text/plain; charset=utf-8");
+        std::ostringstream content;
+        content << in.rdbuf();
+        auto response = text_response(request, http::status::ok, std::move(content).str(), content_type_of(file));
+        if (request.method() == http::verb::head) {
+            response.content_length(response.body().size());
+            response.body().clear();
+        }
+        return response;
+    }
+
+    std::shared_ptr<AppState> state_;
+    std::optional<std::filesystem::path> assets_;
+    commands::Dispatcher dispatcher_;
+    std::mutex main_thread_;
+};
+
+void write(tcp::socket& socket, Response& response, bool keep_alive) {
+    response.keep_alive(keep_alive);
+    if (!response.has_content_length()) response.prepare_payload();
+    beast::error_code ignored;
+    http::write(socket, response, ignored);
+}
+
+// Reads and drops what the client still sends, so that closing does not
+// reset the connection before the client has read the answer.
+void close_gracefully(tcp::socket& socket) {
+    beast::error_code error;
+    socket.shutdown(tcp::socket::shutdown_send, error);
+    std::array<char, 16 * 1024> sink{};
+    for (std::size_t discarded = 0; !error && discarded < max_discarded_bytes;) {
+        discarded += socket.read_some(asio::buffer(sink), error);
+    }
+    socket.close(error);
+}
+
+void serve_connection(tcp::socket& socket, Bridge& bridge) {
+    beast::flat_buffer buffer;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(max_body_bytes);
+        beast::error_code error;
+        http::read(socket, buffer, parser, error);
+        if (error == http::error::end_of_stream) break;
+        if (error == http::error::body_limit) {
+            Request request;
+            request.version(parser.get().version());
+            auto response =
+                Bridge::text_response(request, http::status::payload_too_large,
+                                      json::quote(fmt::format("request body is larger than {} bytes", max_body_bytes)));
+            write(socket, response, false);
+            break;
+        }
+        if (error) {
+            // A request the parser refused gets an answer; a connection that
+            // broke off does not.
+            if (error.category() == http::make_error_code(http::error::bad_target).category() &&
+                error != http::error::partial_message) {
+                Request request;
+                auto response =
+                    Bridge::text_response(request, http::status::bad_request, json::quote("malformed HTTP request"));
+                write(socket, response, false);
+            }
+            break;
+        }
+        const Request request = parser.release();
+        Response response;
+        // The dispatcher catches what a command throws; this is for the
+        // bridge's own steps, and ends only this request.
+        try {
+            response = bridge.answer(request);
+        } catch (const std::exception& failure) {
+            fmt::print(stderr, "command-bridge: request failed: {}\n", failure.what());
+            response = Bridge::text_response(request, http::status::internal_server_error,
+                                             json::quote(fmt::format("the bridge failed: {}", failure.what())));
+        }
+        const bool keep_alive = request.keep_alive();
+        write(socket, response, keep_alive);
+        if (!keep_alive) break;
+    }
+    close_gracefully(socket);
+}
+
+void run_connection(tcp::socket socket, Bridge& bridge, std::atomic<int>& open_connections) {
+    // One connection's failure ends that connection only.
+    try {
+        serve_connection(socket, bridge);
+    } catch (const std::exception& error) {
+        fmt::print(stderr, "command-bridge: connection failed: {}\n", error.what());
+    } catch (...) {
+        fmt::print(stderr, "command-bridge: connection failed with an unknown exception\n");
+    }
+    --open_connections;
+}
+
+int run(const Options& options) {
+    std::error_code ignored;
+    if (options.assets && !std::filesystem::is_directory(*options.assets, ignored)) {
+        fmt::print(stderr, "command-bridge: --assets {} is not a folder\n", options.assets->string());
+        return 1;
+    }
+    auto state = open_primary_state(options.data_dir);
+    if (!state) {
+        fmt::print(stderr, "command-bridge: cannot open the database in {}: {}\n", options.data_dir.string(),
+                   state.error());
+        return 1;
+    }
+    for (const auto& problem : commands::CommandTable::window().problems()) {
+        fmt::print(stderr, "command-bridge: command table: {}\n", problem);
+    }
+    Bridge bridge(std::move(*state), options.assets);
+
+    asio::io_context context;
+    tcp::acceptor acceptor(context);
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), options.port);
+    beast::error_code error;
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        fmt::print(stderr, "command-bridge: cannot listen on 127.0.0.1:{}: {}\n", options.port, error.message());
+        return 1;
+    }
+    fmt::print("listening on 127.0.0.1:{}\n", acceptor.local_endpoint().port());
+    std::fflush(stdout);
+
+    std::atomic<int> open_connections = 0;
+    for (;;) {
+        tcp::socket socket(context);
+        acceptor.accept(socket, error);
+        if (error) {
+            fmt::print(stderr, "command-bridge: accept failed: {}\n", error.message());
+            continue;
+        }
+        if (open_connections.load() >= max_open_connections) {
+            socket.close(error);
+            continue;
+        }
+        ++open_connections;
+        try {
+            std::thread(run_connection, std::move(socket), std::ref(bridge), std::ref(open_connections)).detach();
+        } catch (const std::exception& failure) {
+            --open_connections;
+            fmt::print(stderr, "command-bridge: cannot start a connection thread: {}\n", failure.what());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace shop::bridge
+
+int main(int argc, char** argv) {
+    // A client that goes away mid-answer must not end the bridge.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Handlers print diagnostic lines; tests read the first line as it comes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    const auto options = shop::bridge::parse_options(argc, argv);
+    if (!options) {
+        fmt::print(stderr, "command-bridge: {}\n{}\n", options.error(), shop::bridge::usage);
+        return 2;
+    }
+    try {
+        return shop::bridge::run(*options);
+    } catch (const std::exception& error) {
+        fmt::print(stderr, "command-bridge: {}\n", error.what());
+        return 1;
+    }
+}
