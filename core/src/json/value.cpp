@@ -1,11 +1,5 @@
 #include "json/value.hpp"
 
-// g++ 12 at -O3 reports moved-from variants of optional<Value> as maybe
-// uninitialised; it is a known false positive of that compiler.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
