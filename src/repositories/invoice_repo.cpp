@@ -13,12 +13,15 @@
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
 #include "repositories/invoice_repo_rows.hpp"
+#include "repositories/statement_helpers.hpp"
 #include "repositories/page_window.hpp"
 #include "repositories/single_row.hpp"
 
 namespace shop {
 
 namespace {
+
+using repositories::fill_mark;
 
 using db::Connection;
 using db::Row;
@@ -148,14 +151,6 @@ Result<PageClause> invoice_page_clause(const PageRequest& request) {
     }
     if (!conditions.empty()) clause.text = fmt::format("WHERE {}", fmt::join(conditions, " AND "));
     return clause;
-}
-
-// Replaces the one mark in an embedded statement.
-Result<std::string> fill_mark(std::string sql, std::string_view mark, std::string_view text) {
-    const auto at = sql.find(mark);
-    if (at == std::string::npos) return repository_error(fmt::format("statement mark {} is missing", mark));
-    sql.replace(at, mark.size(), text);
-    return sql;
 }
 
 Result<std::vector<CreditNote>> read_credit_notes(Connection& connection, std::int64_t invoice_id) {

@@ -23,22 +23,12 @@ namespace shop {
 
 namespace {
 
+using repositories::fill_mark;
 using repositories::read_columns;
 
 using db::Connection;
 using db::Row;
 using db::SqlValue;
-
-// A composed statement: the script with its one mark replaced. The
-// replacement is only ever parameter marks or known column names.
-Result<std::string> fill_mark(std::string text, std::string_view mark, std::string_view replacement) {
-    const auto at = text.find(mark);
-    if (at == std::string::npos || text.find(mark, at + mark.size()) != std::string::npos) {
-        return repository_error(fmt::format("statement mark {} is missing or repeated", mark));
-    }
-    text.replace(at, mark.size(), replacement);
-    return text;
-}
 
 Result<std::string> script_with_marks(std::string_view name,
                                       std::initializer_list<std::pair<std::string_view, std::string>> marks) {

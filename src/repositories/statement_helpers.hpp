@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "db/embedded_scripts.hpp"
 #include "db/sqlite.hpp"
 #include "domain/error.hpp"
@@ -65,6 +67,17 @@ inline Result<void> update_one_row(db::Connection& connection, std::string_view 
     if (!changed) return std::unexpected(changed.error());
     if (*changed != 1) return repository_error(std::string(db::no_rows_message));
     return {};
+}
+
+// A composed statement: the script with its one mark replaced. The
+// replacement is only ever parameter marks or known column names.
+inline Result<std::string> fill_mark(std::string text, std::string_view mark, std::string_view replacement) {
+    const auto at = text.find(mark);
+    if (at == std::string::npos || text.find(mark, at + mark.size()) != std::string::npos) {
+        return repository_error(fmt::format("statement mark {} is missing or repeated", mark));
+    }
+    text.replace(at, mark.size(), replacement);
+    return text;
 }
 
 }  // namespace shop::repositories
