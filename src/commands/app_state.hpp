@@ -12,6 +12,7 @@
 #include "repositories/account_repository.hpp"
 #include "repositories/authorized_device_repository.hpp"
 #include "repositories/customer_repository.hpp"
+#include "repositories/error_report_repository.hpp"
 #include "repositories/health_check_repository.hpp"
 #include "repositories/invoice_repository.hpp"
 #include "repositories/journal_repository.hpp"
@@ -26,9 +27,6 @@
 #include "session/session_state.hpp"
 
 namespace shop {
-
-// Declared by the error-report queue; only a pointer is held here.
-class ErrorReportRepository;
 
 // Members in the order the primary initialisation builds them. A repository
 // whose SQLite implementation is not part of the build yet is left empty by
@@ -52,7 +50,6 @@ struct AppState {
     std::shared_ptr<DebugLog> debug_log = std::make_shared<DebugLog>();
     std::shared_ptr<UserRepository> users;
     std::shared_ptr<SessionState> sessions = std::make_shared<SessionState>();
-    // OPTIONAL SLOT: empty until the error-report queue (error_report_repo) exists.
     std::shared_ptr<ErrorReportRepository> error_reports;
     // The connection itself, for backups; every repository holds a copy.
     db::SharedConnection db;

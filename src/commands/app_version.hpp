@@ -1,8 +1,12 @@
-// The program's version text, fixed at build time (the SHOP_APP_VERSION cache
-// variable), for the version command and the reports sent to the vendor.
+// The program's version texts. The application version (the SHOP_APP_VERSION
+// cache variable) is what the version command answers and what a secondary
+// compares with its primary; the vendor's server always sees the fixed build
+// text, in its user agent and in every report.
 #pragma once
 
 #include <string_view>
+
+#include "domain/report_identity.hpp"
 
 namespace shop {
 

@@ -22,8 +22,8 @@ std::string state_missing_text(std::string_view command) {
     return fmt::format("state not managed for field `state` on command `{}`", command);
 }
 
-Dispatcher::Dispatcher(const CommandTable& table, PanicSink panic)
-    : table_(&table), panic_(panic ? std::move(panic) : PanicSink(write_to_standard_error)) {}
+Dispatcher::Dispatcher(const CommandTable& table, PanicSink panic, TerminalHost* host)
+    : table_(&table), panic_(panic ? std::move(panic) : PanicSink(write_to_standard_error)), host_(host) {}
 
 json::Reply Dispatcher::run_checked(const CommandRow& row, AppState* state, const Caller& caller,
                                     const json::Value& arguments) const {
@@ -34,7 +34,7 @@ json::Reply Dispatcher::run_checked(const CommandRow& row, AppState* state, cons
     // row that came from elsewhere.
     if (!access) return json::failure_reply(not_found_text(row.name));
 
-    CommandContext context{row.name, row.arguments, caller, std::nullopt, state};
+    CommandContext context{row.name, row.arguments, caller, std::nullopt, state, host_};
     if (state != nullptr) {
         // No lock is held here: the check takes the connection's lock per read.
         auto user = authorize(*state->users, *state->sessions, caller, *access);

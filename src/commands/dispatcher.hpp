@@ -33,7 +33,8 @@ struct Dispatched {
 
 class Dispatcher {
 public:
-    explicit Dispatcher(const CommandTable& table = CommandTable::window(), PanicSink panic = {});
+    explicit Dispatcher(const CommandTable& table = CommandTable::window(), PanicSink panic = {},
+                        TerminalHost* host = nullptr);
 
     [[nodiscard]] const CommandRow* find(std::string_view command) const { return table_->find(command); }
 
@@ -53,6 +54,7 @@ private:
 
     const CommandTable* table_;
     PanicSink panic_;
+    TerminalHost* host_;
 };
 
 }  // namespace shop::commands

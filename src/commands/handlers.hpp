@@ -33,6 +33,7 @@
 #include <fmt/format.h>
 
 #include "commands/app_state.hpp"
+#include "commands/terminal_host.hpp"
 #include "domain/error.hpp"
 #include "domain/records.hpp"
 #include "json/reader.hpp"
@@ -52,6 +53,7 @@ struct CommandContext {
     Caller caller;
     std::optional<User> user;  // the caller's user as re-read by the check; none when not signed in
     AppState* state = nullptr; // never null for a handler that takes the state
+    TerminalHost* host = nullptr; // null where no terminal set-up is possible (some tests)
 };
 
 using Handler = std::function<json::Reply(const CommandContext& context, const json::Value& arguments)>;
