@@ -1,0 +1,82 @@
+// Starts the command bridge over a fresh data folder, serving the built
+// interface, and stops it again.
+import { spawn, type ChildProcess } from "node:child_process";
+import { existsSync } from "node:fs";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const distFolder = fileURLToPath(new URL("../../dist", import.meta.url));
+
+export interface RunningBridge {
+  url: string;
+  dataDir: string;
+  invoke(command: string, args?: object): Promise<unknown>;
+  readRoleFile(): Promise<Record<string, unknown>>;
+  stop(): Promise<void>;
+}
+
+export async function startBridge(): Promise<RunningBridge> {
+  const program = process.env.COMMAND_BRIDGE;
+  if (!program) throw new Error("COMMAND_BRIDGE must name the command-bridge program");
+  if (!existsSync(path.join(distFolder, "index.html"))) {
+    throw new Error(`${distFolder} holds no built interface: run npm run build first`);
+  }
+  const root = await mkdtemp(path.join(tmpdir(), "gate-e2e-"));
+  const dataDir = path.join(root, "data");
+  // Port 0: the bridge takes a free port and names it on its first line.
+  const child = spawn(program, ["--data-dir", dataDir, "--port", "0", "--assets", distFolder], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let port: number;
+  try {
+    port = await listeningPort(child);
+  } catch (error) {
+    child.kill();
+    await rm(root, { recursive: true, force: true });
+    throw error;
+  }
+  const url = `http://127.0.0.1:${port}`;
+
+  return {
+    url,
+    dataDir,
+    async invoke(command, args = {}) {
+      const response = await fetch(`${url}/invoke/${command}`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify(args),
+      });
+      const body = await response.text();
+      if (!response.ok) throw new Error(`${command} answered ${response.status}: ${body}`);
+      return body === "" ? undefined : JSON.parse(body);
+    },
+    async readRoleFile() {
+      return JSON.parse(await readFile(path.join(dataDir, "terminal_config.json"), "utf8"));
+    },
+    async stop() {
+      if (child.exitCode === null) {
+        const exited = new Promise((resolve) => child.once("exit", resolve));
+        child.kill();
+        await exited;
+      }
+      await rm(root, { recursive: true, force: true });
+    },
+  };
+}
+
+function listeningPort(child: ChildProcess): Promise<number> {
+  return new Promise((resolve, reject) => {
+    let stdout = "";
+    let stderr = "";
+    child.stderr!.on("data", (chunk) => (stderr += chunk));
+    child.stdout!.on("data", (chunk) => {
+      stdout += chunk;
+      const found = /listening on 127\.0\.0\.1:(\d+)/.exec(stdout);
+      if (found) resolve(Number(found[1]));
+    });
+    child.once("error", reject);
+    child.once("exit", (code) => reject(new Error(`command-bridge exited with ${code}: ${stderr}`)));
+  });
+}

@@ -1,0 +1,161 @@
+// Decides on every page load what comes before the application: the device
+// set-up, the connection to the primary, the first run and the sign-in.
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { CircleAlert } from "lucide-react";
+
+import { Button } from "../components/ui/button";
+import {
+  currentTerminalRole,
+  loadTerminalRole,
+  runCommand,
+  type TerminalRole,
+} from "../lib/command";
+import { push } from "../lib/log";
+import { appVersion } from "../lib/shell";
+import { ConnectionAttempt } from "./ConnectionAttempt";
+import { DeviceSetup } from "./DeviceSetup";
+import { errorText } from "./errorText";
+import { PrimaryConnectionCheck } from "./PrimaryConnectionCheck";
+import { StepPlaceholder } from "./StepPlaceholder";
+import { compareVersions } from "./versionCompare";
+
+export type GateState =
+  | "checking-setup"
+  | "needs-setup"
+  | "connecting"
+  | "first-user"
+  | "login"
+  | "ready"
+  | "business-setup"
+  | "restore-data";
+
+export function StartGate({ children }: { children: ReactNode }) {
+  const [state, setState] = useState<GateState>("checking-setup");
+  const [role, setRole] = useState<TerminalRole | null>(null);
+  const [startError, setStartError] = useState<string | null>(null);
+  const [connectionError, setConnectionError] = useState<string | null>(null);
+  const [versionMessage, setVersionMessage] = useState<string | null>(null);
+  // The start runs once per page load, also when effects run twice.
+  const started = useRef(false);
+
+  async function firstUserCheck() {
+    const needsFirstUser = await runCommand("needs_first_user_setup");
+    setState(needsFirstUser === true ? "first-user" : "login");
+  }
+
+  async function connectionAttempt() {
+    setConnectionError(null);
+    try {
+      await runCommand("ping");
+      // Beside the first-user check: its message may arrive after the gate
+      // has moved on, and shows once the application is in use.
+      void compareVersions(
+        async () => appVersion(),
+        async () => String(await runCommand("get_app_version")),
+      ).then((message) => {
+        if (message !== undefined) setVersionMessage(message);
+      });
+      await firstUserCheck();
+    } catch (failure) {
+      setConnectionError(errorText(failure) || "Could not reach the Primary Terminal");
+    }
+  }
+
+  function enterConnecting(record: TerminalRole) {
+    setRole(record);
+    setState("connecting");
+    void connectionAttempt();
+  }
+
+  async function start() {
+    setStartError(null);
+    try {
+      if ((await runCommand("needs_terminal_setup")) === true) {
+        setState("needs-setup");
+        return;
+      }
+      const record = await loadTerminalRole();
+      setRole(record);
+      if (record.role === "secondary") {
+        enterConnecting(record);
+        return;
+      }
+      await firstUserCheck();
+    } catch (failure) {
+      const text = errorText(failure) || "An unknown backend error occurred";
+      push("error", "frontend", `Start failed: ${text}`);
+      setStartError(text);
+    }
+  }
+
+  async function completeDeviceSetup() {
+    const record = await loadTerminalRole();
+    setRole(record);
+    // A new primary starts a new business; taking over an existing one's
+    // data is offered from the business set-up.
+    if (record.role === "secondary") enterConnecting(record);
+    else setState("business-setup");
+  }
+
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    void start();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const secondary = role?.role === "secondary";
+
+  switch (state) {
+    case "checking-setup":
+      return startError === null ? null : <StartFailure error={startError} onRetry={start} />;
+    case "needs-setup":
+      return <DeviceSetup onComplete={completeDeviceSetup} />;
+    case "connecting":
+      return (
+        <ConnectionAttempt
+          role={role}
+          error={connectionError}
+          onRetry={() => void connectionAttempt()}
+          onSaved={() => {
+            setRole(currentTerminalRole() ?? role);
+            void connectionAttempt();
+          }}
+        />
+      );
+    case "business-setup":
+      return <StepPlaceholder title="Set up your business" />;
+    case "restore-data":
+      return <StepPlaceholder title="Restore your data" />;
+    case "first-user":
+      return <StepPlaceholder title="Create the first user" />;
+    case "login":
+      return <StepPlaceholder title="Sign in" />;
+    case "ready":
+      return (
+        <>
+          {secondary && versionMessage && (
+            <div role="status" className="border-b border-amber-300 bg-amber-50 px-4 py-2 text-sm text-amber-900">
+              {versionMessage}
+            </div>
+          )}
+          {secondary && <PrimaryConnectionCheck />}
+          {children}
+        </>
+      );
+  }
+}
+
+function StartFailure({ error, onRetry }: { error: string; onRetry: () => void }) {
+  return (
+    <div className="flex min-h-screen items-center justify-center bg-background p-6">
+      <div className="flex max-w-sm flex-col items-center gap-4 text-center">
+        <CircleAlert className="size-10 text-destructive" />
+        <p className="text-sm text-destructive">{error}</p>
+        <Button variant="outline" onClick={onRetry}>
+          Try again
+        </Button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,102 @@
+// The command path: every command of every screen goes through runCommand.
+// On a secondary terminal it is sent to the primary over the local network;
+// otherwise, and always for the terminal set-up commands, it runs here.
+import { invokeLocal } from "./channel";
+import { LOCAL_CHANNEL_SOURCE, push } from "./log";
+
+export type TerminalRole =
+  | { role: "primary" }
+  | { role: "secondary"; primary_ip: string; primary_port: number; device_token: string | null };
+
+// These always run on this terminal, whatever its role.
+export const TERMINAL_SETUP_COMMANDS: readonly string[] = [
+  "get_terminal_config",
+  "needs_terminal_setup",
+  "confirm_primary_setup",
+  "save_secondary_config",
+];
+
+export const UNREACHABLE_TEXT = "Could not reach the Primary Terminal. Check your connection.";
+export const UNKNOWN_BACKEND_TEXT = "An unknown backend error occurred";
+
+// A primary that accepts the connection but never answers would otherwise
+// leave the screen waiting forever.
+export const REMOTE_TIMEOUT_MS = 30_000;
+
+let cachedRole: TerminalRole | null = null;
+
+export async function loadTerminalRole(): Promise<TerminalRole> {
+  const role = await runCommand<TerminalRole>("get_terminal_config");
+  cachedRole = role;
+  return role;
+}
+
+export function currentTerminalRole(): TerminalRole | null {
+  return cachedRole;
+}
+
+export function reloadTerminalRole(): Promise<TerminalRole> {
+  return loadTerminalRole();
+}
+
+export async function runCommand<T>(command: string, args?: object): Promise<T> {
+  // Read once at the call: a call made while the role loads runs locally.
+  const role = cachedRole;
+  if (TERMINAL_SETUP_COMMANDS.includes(command) || role === null || role.role !== "secondary") {
+    return (await runLocally(command, args)) as T;
+  }
+  return (await runOnPrimary(role, command, args)) as T;
+}
+
+async function runLocally(command: string, args?: object): Promise<unknown> {
+  try {
+    return await invokeLocal(command, args ?? {});
+  } catch (rejection) {
+    push("error", LOCAL_CHANNEL_SOURCE, `${command} failed: ${String(rejection)}`);
+    throw new Error(typeof rejection === "string" ? rejection : UNKNOWN_BACKEND_TEXT);
+  }
+}
+
+async function runOnPrimary(
+  role: Extract<TerminalRole, { role: "secondary" }>,
+  command: string,
+  args?: object,
+): Promise<unknown> {
+  const address = `http://${role.primary_ip}:${role.primary_port}/invoke/${command}`;
+  push("info", "network", `→ ${command} (${address})`);
+
+  const headers: Record<string, string> = { "Content-Type": "application/json" };
+  if (role.device_token) headers["Authorization"] = `Bearer ${role.device_token}`;
+
+  const abort = new AbortController();
+  const timer = setTimeout(
+    () => abort.abort(new Error(`no answer in ${REMOTE_TIMEOUT_MS / 1000} seconds`)),
+    REMOTE_TIMEOUT_MS,
+  );
+  let status: number;
+  let ok: boolean;
+  let body: string;
+  try {
+    const response = await fetch(address, {
+      method: "POST",
+      headers,
+      body: JSON.stringify(args ?? {}),
+      signal: abort.signal,
+    });
+    status = response.status;
+    ok = response.ok;
+    body = await response.text();
+  } catch (error) {
+    push("error", "network", `${command} — fetch threw: ${String(error)}`);
+    throw new Error(UNREACHABLE_TEXT);
+  } finally {
+    clearTimeout(timer);
+  }
+
+  if (!ok) {
+    push("error", "network", `${command} — HTTP ${status}: ${body}`);
+    throw new Error(body !== "" ? body : `Request failed (${status})`);
+  }
+  push("info", "network", `← ${command} OK`);
+  return body === "" ? undefined : JSON.parse(body);
+}

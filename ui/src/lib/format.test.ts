@@ -1,0 +1,125 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  firstOfLocalMonth,
+  formatBps,
+  formatMoney,
+  formatMoneySignFirst,
+  localDate,
+  parseAmountCents,
+  parseBps,
+  parseLocalDate,
+  parseOptionalAmountCents,
+  parseQuantity,
+  postingDate,
+} from "./format";
+
+describe("money format", () => {
+  it.each([
+    [123450, "$1234.50"],
+    [0, "$0.00"],
+    [5, "$0.05"],
+    [-1250, "$-12.50"],
+    [-5, "$-0.05"],
+    [100000000, "$1000000.00"],
+  ])("%d cents show as %s", (cents, text) => {
+    expect(formatMoney(cents)).toBe(text);
+  });
+
+  it("puts the sign first in the form some screens use", () => {
+    expect(formatMoneySignFirst(-1250)).toBe("-$12.50");
+    expect(formatMoneySignFirst(1250)).toBe("$12.50");
+  });
+});
+
+describe("amount entry", () => {
+  it.each([
+    ["1.005", 100],
+    ["0.1", 10],
+    ["12.5abc", 1250],
+    ["1,000", 100],
+    ["  7", 700],
+    ["-3.5", -350],
+    [".5", 50],
+  ])("%j reads as %d cents", (text, cents) => {
+    expect(parseAmountCents(text)).toBe(cents);
+  });
+
+  it.each(["", "abc", "$5", " "])("%j has no number: NaN when required, 0 when optional", (text) => {
+    expect(parseAmountCents(text)).toBeNaN();
+    expect(parseOptionalAmountCents(text)).toBe(0);
+  });
+
+  it.each([
+    ["3", 3],
+    ["12.7", 12],
+    ["4 boxes", 4],
+    ["x", Number.NaN],
+  ])("quantity %j reads as %d", (text, quantity) => {
+    expect(parseQuantity(text)).toBe(quantity);
+  });
+});
+
+describe("percentage format", () => {
+  it.each([
+    [500, "5%"],
+    [1250, "12.5%"],
+    [725, "7.25%"],
+    [0, "0%"],
+    [1, "0.01%"],
+    [1005, "10.05%"],
+    [10000, "100%"],
+  ])("%d basis points show as %s", (bps, text) => {
+    expect(formatBps(bps)).toBe(text);
+  });
+});
+
+describe("basis-point entry", () => {
+  it.each([
+    ["5", 500],
+    ["0.5", 50],
+    ["12.75", 1275],
+    ["0.125", 13],
+    ["5%", 500],
+    ["150", 10000],
+    ["-2", 0],
+    ["", 0],
+    ["abc", 0],
+    ["Infinity", 0],
+  ])("%j gives %d", (text, bps) => {
+    expect(parseBps(text)).toBe(bps);
+  });
+});
+
+describe("dates", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it("runs in a zone three hours east of UTC", () => {
+    expect(new Date(2024, 0, 1).getTimezoneOffset()).toBe(-180);
+  });
+
+  it("at 01:30 local time the posting date is the previous UTC day, the local date today", () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date(2024, 2, 1, 1, 30));
+    expect(postingDate()).toBe("2024-02-29");
+    expect(localDate()).toBe("2024-03-01");
+    expect(firstOfLocalMonth()).toBe("2024-03-01");
+  });
+
+  it("pads month and day and starts the month on 01", () => {
+    const day = new Date(2025, 8, 7, 15, 0);
+    expect(localDate(day)).toBe("2025-09-07");
+    expect(firstOfLocalMonth(day)).toBe("2025-09-01");
+    expect(postingDate(day)).toBe("2025-09-07");
+  });
+
+  it("takes a typed date as that local calendar day", () => {
+    const date = parseLocalDate("2024-03-01");
+    expect(date && localDate(date)).toBe("2024-03-01");
+  });
+
+  it.each(["2024-02-30", "2024-3-1", "01/03/2024", ""])("refuses %j as a date", (text) => {
+    expect(parseLocalDate(text)).toBeNull();
+  });
+});

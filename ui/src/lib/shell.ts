@@ -1,0 +1,71 @@
+// The window's shell operations: native dialogs, files the user picked,
+// message boxes, the version and restart. A page outside the desktop window
+// (the browser tests) falls back to the browser's own boxes.
+import { desktopBridge } from "./bridge";
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+async function shell<T>(op: string, args: Record<string, unknown> = {}): Promise<T> {
+  const bridge = desktopBridge();
+  if (!bridge) throw new Error(`${op} is only available in the desktop window`);
+  try {
+    return (await bridge.shell(op, args)) as T;
+  } catch (rejection) {
+    throw rejection instanceof Error ? rejection : new Error(String(rejection));
+  }
+}
+
+export function appVersion(): Promise<string> {
+  if (!desktopBridge()) return Promise.resolve(__APP_VERSION__);
+  return shell<string>("app_version");
+}
+
+// The chosen path, or null when the user cancelled.
+export async function openFileDialog(filters: FileFilter[]): Promise<string | null> {
+  if (!desktopBridge()) return null;
+  return (await shell<string | null>("open_file_dialog", { filters })) ?? null;
+}
+
+export async function saveFileDialog(defaultPath: string, filters: FileFilter[]): Promise<string | null> {
+  if (!desktopBridge()) return null;
+  return (await shell<string | null>("save_file_dialog", { default_path: defaultPath, filters })) ?? null;
+}
+
+// The whole file as base64 (standard alphabet, padded).
+export function readFileBase64(path: string): Promise<string> {
+  return shell<string>("read_file", { path });
+}
+
+// Replaces any file at path with the decoded bytes.
+export async function writeFileBase64(path: string, base64: string): Promise<void> {
+  await shell<unknown>("write_file", { path, base64 });
+}
+
+export async function alertMessage(text: string): Promise<void> {
+  if (!desktopBridge()) {
+    window.alert(text);
+    return;
+  }
+  await shell<unknown>("message", { text });
+}
+
+export async function confirmAsk(text: string): Promise<boolean> {
+  if (!desktopBridge()) return window.confirm(text);
+  return (await shell<boolean>("confirm", { text })) === true;
+}
+
+export async function restartApp(): Promise<void> {
+  if (!desktopBridge()) {
+    window.location.reload();
+    return;
+  }
+  await shell<unknown>("restart");
+}
+
+// An address of the window's asset scheme for a file below the data folder.
+export function convertFileSrc(path: string): string {
+  return "asset://localhost/" + encodeURIComponent(path);
+}

@@ -1,0 +1,26 @@
+// Page start, in order: the query cache, the context-menu rule, then the
+// interface drawn into #root. The router lives inside the start gate.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { BrowserRouter } from "react-router";
+import { ErrorBoundary } from "./components/ErrorBoundary";
+import { StartGate } from "./gate/StartGate";
+import { installContextMenuRule } from "./lib/contextMenu";
+import { queryClient } from "./lib/queryClient";
+import "./index.css";
+
+installContextMenuRule();
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <QueryClientProvider client={queryClient}>
+      <ErrorBoundary>
+        <StartGate>
+          {/* The application shell's routes go inside this router. */}
+          <BrowserRouter />
+        </StartGate>
+      </ErrorBoundary>
+    </QueryClientProvider>
+  </StrictMode>,
+);

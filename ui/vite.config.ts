@@ -1,0 +1,52 @@
+// Builds the interface into dist/ as one script, one style sheet and the
+// font files, the set the desktop program embeds and serves from memory.
+import { readFileSync } from "node:fs";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+import { defineConfig, type Plugin } from "vite";
+
+const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")) as {
+  version: string;
+};
+
+// The page lists its script, then its style sheet, then the root element,
+// all in the body; the build would otherwise put both tags in the head.
+function assetsBeforeRoot(): Plugin {
+  return {
+    name: "assets-before-root",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(html) {
+        const scripts = html.match(/<script type="module"[^>]*><\/script>/g) ?? [];
+        const sheets = html.match(/<link rel="stylesheet"[^>]*>/g) ?? [];
+        let page = html;
+        for (const tag of [...scripts, ...sheets]) page = page.replace(new RegExp(`\\s*${escapeRegExp(tag)}`), "");
+        const moved = [...scripts, ...sheets].map((tag) => `    ${tag}\n`).join("");
+        return page.replace(/(\s*)<div id="root"><\/div>/, `\n${moved}    <div id="root"></div>`);
+      },
+    },
+  };
+}
+
+function escapeRegExp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+export default defineConfig({
+  base: "/",
+  plugins: [react(), tailwindcss(), assetsBeforeRoot()],
+  define: {
+    __APP_VERSION__: JSON.stringify(version),
+  },
+  build: {
+    outDir: "dist",
+    assetsDir: "assets",
+    emptyOutDir: true,
+    // Font files stay files: the browser fetches only the subsets the text needs.
+    assetsInlineLimit: 0,
+    rolldownOptions: {
+      output: { codeSplitting: false },
+    },
+  },
+});

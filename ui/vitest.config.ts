@@ -1,0 +1,18 @@
+// Tests run in a zone three hours east of UTC, so that the posting date and
+// the local date differ around midnight; set before the workers start.
+process.env.TZ = "Etc/GMT-3";
+
+import { defineConfig, mergeConfig } from "vitest/config";
+import viteConfig from "./vite.config.ts";
+
+export default mergeConfig(
+  viteConfig,
+  defineConfig({
+    test: {
+      environment: "jsdom",
+      include: ["src/**/*.test.{ts,tsx}"],
+      restoreMocks: true,
+      unstubGlobals: true,
+    },
+  }),
+);
