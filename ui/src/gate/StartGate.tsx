@@ -135,7 +135,7 @@ export function StartGate({ children }: { children: ReactNode }) {
       return (
         <>
           {secondary && versionMessage && (
-            <div role="status" className="border-b border-amber-300 bg-amber-50 px-4 py-2 text-sm text-amber-900">
+            <div role="status" className="border-b border-amber-500 bg-amber-50 px-4 py-2 text-sm text-amber-900">
               {versionMessage}
             </div>
           )}
