@@ -2,7 +2,11 @@
 // among the keys, and is always written first.
 #include "json/terminal_config_json.hpp"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -66,6 +70,81 @@ ReadResult<TerminalConfig> from_array(const Array& items) {
     return TerminalConfig{std::move(*secondary)};
 }
 
+std::size_t skip_space(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) {
+        ++pos;
+    }
+    return pos;
+}
+
+// `pos` is at an opening quote; the result is just past the closing one.
+std::size_t skip_string(std::string_view text, std::size_t pos) {
+    for (++pos; pos < text.size(); ++pos) {
+        if (text[pos] == '\\') ++pos;
+        else if (text[pos] == '"') return pos + 1;
+    }
+    return text.size();
+}
+
+// Just past the well-formed value that starts at `pos`.
+std::size_t skip_value(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return pos;
+    if (text[pos] == '"') return skip_string(text, pos);
+    if (text[pos] == '{' || text[pos] == '[') {
+        int depth = 0;
+        while (pos < text.size()) {
+            const char c = text[pos];
+            if (c == '"') {
+                pos = skip_string(text, pos);
+                continue;
+            }
+            ++pos;
+            if (c == '{' || c == '[') ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0) return pos;
+        }
+        return pos;
+    }
+    // A number or a literal runs up to the next delimiter.
+    while (pos < text.size() && std::string_view(",}] \t\n\r").find(text[pos]) == std::string_view::npos) ++pos;
+    return pos;
+}
+
+// The keys of the outermost object as written, repeats included. The parsed
+// value keeps only the last of a repeated key, which would let a file with
+// two addresses through; `text` has already parsed, so it is well formed.
+std::vector<std::string> top_level_keys(std::string_view text) {
+    std::vector<std::string> keys;
+    std::size_t pos = skip_space(text, 0);
+    if (pos >= text.size() || text[pos] != '{') return keys;
+    pos = skip_space(text, pos + 1);
+    while (pos < text.size() && text[pos] == '"') {
+        const std::size_t end = skip_string(text, pos);
+        // The key's escapes are decoded as the parser decoded them.
+        if (auto key = parse(text.substr(pos, end - pos)); key && key->is_string()) keys.push_back(key->as_string());
+        pos = skip_space(text, end);
+        if (pos < text.size() && text[pos] == ':') pos = skip_space(text, pos + 1);
+        pos = skip_space(text, skip_value(text, pos));
+        if (pos >= text.size() || text[pos] != ',') break;
+        pos = skip_space(text, pos + 1);
+    }
+    return keys;
+}
+
+// "role" may occur once; a secondary's own fields once each. A primary
+// ignores every other key, repeated or not.
+std::optional<std::string> repeated_known_key(std::string_view text, const Value& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto keys = top_level_keys(text);
+    const auto repeated = [&](std::string_view key) { return std::ranges::count(keys, key) > 1; };
+    if (repeated("role")) return duplicate_field("role");
+    const Value* role = value.find("role");
+    if (!role || !role->is_string() || role->as_string() != role_texts[1]) return std::nullopt;
+    for (const auto& field : RecordSchema<SecondaryTerminal>::fields()) {
+        if (repeated(field.key)) return duplicate_field(field.key);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ReadResult<TerminalConfig> read_terminal_config(const Value& value) {
@@ -78,6 +157,7 @@ ReadResult<TerminalConfig> read_terminal_config_text(std::string_view text) {
     ParseError error;
     auto value = parse(text, &error);
     if (!value) return read_error(fmt::format("{} at line {} column {}", error.message, error.line, error.column));
+    if (auto repeated = repeated_known_key(text, *value)) return read_error(std::move(*repeated));
     return read_terminal_config(*value);
 }
 
