@@ -3,6 +3,7 @@
 
 #include "repositories/account_repo.hpp"
 #include "repositories/customer_repo.hpp"
+#include "repositories/error_report_repo.hpp"
 #include "repositories/health_check_repo.hpp"
 #include "repositories/invoice_repo.hpp"
 #include "repositories/journal_repo.hpp"
@@ -29,6 +30,7 @@ std::shared_ptr<AppState> make_primary_state(db::SharedConnection connection) {
     state->reconciliation = std::make_shared<ReconciliationRepo>(connection);
     state->suppliers = std::make_shared<SupplierRepo>(connection);
     state->users = std::make_shared<UserRepo>(connection);
+    state->error_reports = std::make_shared<ErrorReportRepo>(connection);
     state->health_check = std::make_shared<HealthCheckRepo>(connection);
     return state;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/shared_connection.hpp"
+#include "domain/time_text.hpp"
 #include "repositories/health_check_repository.hpp"
 
 namespace shop {
@@ -27,9 +28,5 @@ private:
     db::SharedConnection connection_;
     std::function<std::chrono::system_clock::time_point()> now_;
 };
-
-// UTC as "YYYY-MM-DDTHH:MM:SS", the fraction of the second only when it is
-// not zero (3, 6 or 9 digits, the fewest that hold it), then "+00:00".
-std::string rfc3339_utc(std::chrono::system_clock::time_point time);
 
 }  // namespace shop

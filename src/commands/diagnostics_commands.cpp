@@ -1,0 +1,31 @@
+// The interface's own failure reports, queued for the vendor's server, and
+// the debug overlay's read of the debug log.
+#include <vector>
+
+#include "commands/handlers.hpp"
+#include "json/input_readers.hpp"
+#include "repositories/error_report_repo.hpp"
+
+namespace shop::commands {
+
+std::vector<HandlerEntry> diagnostics_command_handlers() {
+    return {
+        // Reporting a failure must not fail the page again, so once the
+        // argument is read the reply is null whether or not it was stored.
+        state_command<ReportErrorInput>(
+            "report_error", [](AppState& state, const CommandContext&, const ReportErrorInput& input) {
+                if (state.error_reports) {
+                    record_error_report(*state.error_reports, input.error_type, input.message, input.stack_trace,
+                                        input.context);
+                }
+                return Result<void>{};
+            }),
+        state_command<>("get_debug_logs",
+                        [](AppState& state, const CommandContext&) {
+                            if (!state.debug_log) return Result<std::vector<DebugLogEntry>>{};
+                            return Result<std::vector<DebugLogEntry>>(state.debug_log->snapshot());
+                        }),
+    };
+}
+
+}  // namespace shop::commands

@@ -1,0 +1,265 @@
+// The crash hook, its terminate handler and guarded threads, and the reader of
+// the pending panic log at start.
+#include "platform/panic_log.hpp"
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "domain/text.hpp"
+#include "domain/time_text.hpp"
+#include "platform/folders.hpp"
+
+namespace shop::platform {
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+// One code point of well-formed UTF-8, or none for a malformed sequence,
+// which then stands for its first byte only. The shared decoder accepts
+// overlong forms and surrogates; the log must hold strictly valid text.
+std::optional<CodePoint> well_formed_at(std::string_view text, std::size_t at) {
+    const auto point = decode_utf8_at(text, at);
+    if (point.length == 1) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) return point;
+        return std::nullopt;
+    }
+    const char32_t smallest = point.length == 2 ? 0x80 : point.length == 3 ? 0x800 : 0x10000;
+    if (point.value < smallest || (point.value >= 0xD800 && point.value <= 0xDFFF) || point.value > 0x10FFFF) {
+        return std::nullopt;
+    }
+    return point;
+}
+
+bool is_well_formed_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto point = well_formed_at(text, at);
+        if (!point) return false;
+        at += point->length;
+    }
+    return true;
+}
+
+std::string location_text(const std::source_location& where) {
+    return fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column());
+}
+
+void write_all(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// One open, one append, one close: several threads crashing at once each add
+// a whole line, and no lock is needed.
+void append_panic_line(std::string_view location, std::string_view message) noexcept {
+    try {
+        const auto path = pending_panic_log_path();
+        if (!path) return;
+        (void)create_private_folder(path->parent_path());
+        const std::string line = fmt::format("{}\t{}\t{}\n", rfc3339_utc(std::chrono::system_clock::now()), location,
+                                             normalise_panic_message(message));
+        const int descriptor = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (descriptor < 0) return;
+        write_all(descriptor, line);
+        ::close(descriptor);
+    } catch (...) {
+        // Nothing may escape a crash hook; the standard-error line still follows.
+    }
+}
+
+void print_panic(std::string_view location, std::optional<std::string_view> message) noexcept {
+    try {
+        const std::string text = message ? fmt::format("PANIC: panicked at {}:\n{}\n", location, *message)
+                                         : fmt::format("PANIC: panicked at {}\n", location);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    } catch (...) {
+        std::fputs("PANIC: panicked\n", stderr);
+    }
+    std::fflush(stderr);
+}
+
+void record(std::optional<std::string_view> message, const std::source_location& where) noexcept {
+    std::string location;
+    try {
+        location = location_text(where);
+    } catch (...) {
+        // An empty location still records that a crash happened.
+    }
+    append_panic_line(location, message.value_or(non_text_payload_message));
+    print_panic(location, message);
+}
+
+// The text an exception carries: what() of a standard exception, or a thrown
+// string; none for any other payload.
+std::optional<std::string> exception_text(const std::exception_ptr& failure) {
+    if (!failure) return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    } catch (const std::string& text) {
+        return text;
+    } catch (const char* text) {
+        if (text) return std::string(text);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void on_terminate() noexcept {
+    // The runtime does not tell where terminate was called from, so the
+    // location is this handler's.
+    const auto where = std::source_location::current();
+    if (auto failure = std::current_exception()) {
+        std::optional<std::string> text;
+        try {
+            text = exception_text(failure);
+        } catch (...) {
+        }
+        if (text) record_panic(*text, where);
+        else record_panic_without_text(where);
+    } else {
+        record_panic("terminate called without an active exception", where);
+    }
+    std::abort();
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const auto got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
+    return text;
+}
+
+}  // namespace
+
+std::string normalise_panic_message(std::string_view message) {
+    std::string normalised;
+    normalised.reserve(message.size());
+    bool space_pending = false;
+    auto append_word_part = [&](std::string_view bytes) {
+        if (space_pending && !normalised.empty()) normalised += ' ';
+        space_pending = false;
+        normalised.append(bytes);
+    };
+    for (std::size_t at = 0; at < message.size();) {
+        const auto point = well_formed_at(message, at);
+        if (!point) {
+            append_word_part(replacement_character);
+            at += 1;
+            continue;
+        }
+        if (is_unicode_white_space(point->value)) {
+            space_pending = true;
+        } else {
+            append_word_part(message.substr(at, point->length));
+        }
+        at += point->length;
+    }
+    return normalised;
+}
+
+void record_panic(std::string_view message, std::source_location where) { record(message, where); }
+
+void record_panic_without_text(std::source_location where) { record(std::nullopt, where); }
+
+void fatal(std::string_view message, std::source_location where) {
+    record_panic(message, where);
+    std::fflush(stdout);
+    std::_Exit(101);
+}
+
+void install_panic_hook() { std::set_terminate(on_terminate); }
+
+void record_task_failure(std::string_view task, std::exception_ptr failure, std::source_location where) {
+    try {
+        const auto text = exception_text(failure);
+        record_panic(fmt::format("{}: {}", task, text ? std::string_view(*text) : non_text_payload_message), where);
+    } catch (...) {
+        // Out of memory for the message: the crash is still recorded.
+        record_panic_without_text(where);
+    }
+}
+
+void spawn_guarded(std::string task, std::function<void()> body, std::source_location where) {
+    std::thread([task = std::move(task), body = std::move(body), where] {
+        try {
+            body();
+        } catch (abi::__forced_unwind&) {
+            // A cancelled thread must finish unwinding.
+            throw;
+        } catch (...) {
+            record_task_failure(task, std::current_exception(), where);
+        }
+    }).detach();
+}
+
+std::vector<PanicEntry> take_pending_panic_log() {
+    const auto path = pending_panic_log_path();
+    if (!path) return {};
+    const auto text = read_whole_file(*path);
+    if (!text || !is_well_formed_utf8(*text)) return {};
+    std::error_code ignored;
+    std::filesystem::remove(*path, ignored);
+
+    std::vector<PanicEntry> entries;
+    const std::string_view all = *text;
+    for (std::size_t start = 0; start < all.size();) {
+        const auto end = all.find('\n', start);
+        std::string_view line;
+        if (end == std::string_view::npos) {
+            line = all.substr(start);
+            start = all.size();
+        } else {
+            line = all.substr(start, end - start);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            start = end + 1;
+        }
+        if (auto entry = parse_panic_log_line(line)) entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+std::optional<PanicEntry> parse_panic_log_line(std::string_view line) {
+    const auto first = line.find('\t');
+    if (first == std::string_view::npos) return std::nullopt;
+    const auto second = line.find('\t', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    return PanicEntry{std::string(line.substr(first + 1, second - first - 1)), std::string(line.substr(second + 1))};
+}
+
+}  // namespace shop::platform
