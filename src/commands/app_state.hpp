@@ -28,6 +28,8 @@
 
 namespace shop {
 
+class VendorClient;
+
 // Members in the order the primary initialisation builds them. A repository
 // whose SQLite implementation is not part of the build yet is left empty by
 // make_primary_state, and a command that needs it must not be registered
@@ -54,6 +56,7 @@ struct AppState {
     // The connection itself, for backups; every repository holds a copy.
     db::SharedConnection db;
     std::shared_ptr<HealthCheckRepository> health_check;
+    std::shared_ptr<VendorClient> vendor;  // null: the process's shared client
 
     // Bcrypt work of PIN checks. Production keeps the defaults; tests lower
     // the cost so that a login does not take a quarter of a second.

@@ -97,6 +97,16 @@ const std::vector<CommandDeclaration>& declarations() {
         {"mark_reconciled", {"input"}},
         {"list_mobile_money_transactions", {}},
         {"get_mobile_money_transactions_page", {"request"}},
+        // Terminal set-up
+        {"get_terminal_config", {}, Nothing},
+        {"needs_terminal_setup", {}, Nothing},
+        {"confirm_primary_setup", {}, Nothing},
+        {"save_secondary_config", {"input"}, Nothing},
+        // Error reports and the debug log
+        {"report_error", {"input"}},
+        {"get_debug_logs", {}},
+        // Bug reports
+        {"submit_bug_report", {"input"}, State, Asynchronous},
     };
     return rows;
 }

@@ -71,8 +71,9 @@ TEST(CommandTable, TheWindowsTableJoinsCleanly) {
         EXPECT_TRUE(names.insert(declaration.name).second) << declaration.name << " declared twice";
     }
     // The staff, sales, invoice, ledger, report, stock, customer, supplier,
-    // settings and reconciliation commands, with ping and the version.
-    EXPECT_EQ(names.size(), 71U);
+    // settings and reconciliation commands, with ping and the version, the
+    // four terminal set-up commands, error and bug reports and the debug log.
+    EXPECT_EQ(names.size(), 78U);
     for (const auto& row : table.rows()) {
         EXPECT_TRUE(names.contains(row.name)) << row.name;
         EXPECT_EQ(table.find(row.name), &row);

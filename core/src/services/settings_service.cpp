@@ -3,10 +3,13 @@
 #include "services/settings_service.hpp"
 
 #include <fmt/format.h>
+#include <sodium.h>
 
 #include "domain/text.hpp"
 
 #include <array>
+#include <cstdint>
+#include <mutex>
 #include <utility>
 
 namespace shop::settings_service {
@@ -158,5 +161,43 @@ Result<std::int64_t> find_or_create_account(const std::vector<Account>& existing
 }
 
 std::string default_tax_label() { return shop::default_tax_label; }
+
+namespace {
+
+// Lower-case 8-4-4-4-12 hexadecimal, version nibble 4, variant bits 10.
+std::string new_version_4_uuid() {
+    // randombytes_buf initialises itself if this fails; the call only picks
+    // the best source early.
+    [[maybe_unused]] static const int sodium_ready = sodium_init();
+    std::array<std::uint8_t, 16> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    static constexpr std::string_view digits = "0123456789abcdef";
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+}  // namespace
+
+Result<std::string> ensure_device_identifier(SettingsRepository& settings) {
+    // The uploader and a bug report may ask at the same moment; without this
+    // both could find none and store two different identifiers.
+    static std::mutex one_maker;
+    const std::lock_guard lock(one_maker);
+    auto record = settings.load_settings();
+    if (!record) return std::unexpected(record.error());
+    if (record->device_identifier) return *record->device_identifier;
+    std::string identifier = new_version_4_uuid();
+    record->device_identifier = identifier;
+    if (auto saved = settings.save_settings(*record); !saved) return std::unexpected(saved.error());
+    return identifier;
+}
 
 }  // namespace shop::settings_service

@@ -49,4 +49,11 @@ Result<std::int64_t> find_or_create_account(const std::vector<Account>& existing
 // The tax label of a record that does not give one.
 std::string default_tax_label();
 
+// The installation's lasting identifier, sent with every report to the
+// vendor's server. A stored one is returned whatever its text, an empty one
+// included; otherwise a new version-4 UUID is stored with the whole record,
+// without the validation of a settings save, so that reports still carry it
+// while other settings are incomplete.
+Result<std::string> ensure_device_identifier(SettingsRepository& settings);
+
 }  // namespace shop::settings_service
