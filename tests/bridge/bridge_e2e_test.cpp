@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "json/terminal_config_json.hpp"
 #include "json/value.hpp"
 
 extern char** environ;
@@ -304,14 +306,30 @@ const json::Value& element_with(const json::Value& list, std::string_view key, c
 
 // ---- The fixture: one bridge over a fresh data folder -------------------------------
 
+// The role file of a primary terminal, as the program writes it.
+void write_primary_role(const fs::path& data_dir) {
+    // Readable by others, so that the bridge's own restriction is seen.
+    fs::create_directories(data_dir);
+    fs::permissions(data_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    std::ofstream(data_dir / "terminal_config.json") << json::write_terminal_config(PrimaryTerminal{});
+}
+
+enum class Role { Primary, None };
+
 class BridgeTest : public ::testing::Test {
 protected:
-    explicit BridgeTest(std::vector<std::string> extra = {})
-        : bridge_(std::make_unique<BridgeProcess>(data_dir(), xdg(), std::move(extra))),
+    explicit BridgeTest(std::vector<std::string> extra = {}, Role role = Role::Primary)
+        : bridge_(std::make_unique<BridgeProcess>(prepared_data_dir(role), xdg(), std::move(extra))),
           client_(std::make_unique<HttpClient>(bridge_->port())) {}
 
     fs::path data_dir() const { return folder_.path() / "data"; }
     fs::path xdg() const { return folder_.path() / "xdg"; }
+
+    fs::path prepared_data_dir(Role role) const {
+        if (role == Role::Primary) write_primary_role(data_dir());
+        return data_dir();
+    }
 
     // A new bridge process over the same data folder.
     void restart() {
@@ -549,6 +567,57 @@ TEST_F(BridgeSessionTest, ARestartKeepsTheShopButSignsEveryoneOut) {
     EXPECT_EQ(ok("list_accounts").as_array().size(), 11u);
 }
 
+// ---- The terminal's role --------------------------------------------------------------
+
+class BridgeFirstRunTest : public BridgeTest {
+protected:
+    BridgeFirstRunTest() : BridgeTest({}, Role::None) {}
+};
+
+TEST_F(BridgeFirstRunTest, ChoosingThePrimaryRoleBuildsTheStateWithoutARestart) {
+    EXPECT_EQ(ok("needs_terminal_setup"), json::Value(true));
+    EXPECT_EQ(refused("get_settings"), "state not managed for field `state` on command `get_settings`");
+    EXPECT_FALSE(fs::exists(data_dir() / "harbek.sqlite"));
+
+    EXPECT_EQ(ok("confirm_primary_setup"), json::Value());
+    EXPECT_EQ(ok("needs_terminal_setup"), json::Value(false));
+    EXPECT_TRUE(ok("get_settings").is_object());
+    EXPECT_TRUE(fs::is_regular_file(data_dir() / "harbek.sqlite"));
+    std::ifstream role_file(data_dir() / "terminal_config.json");
+    const std::string role((std::istreambuf_iterator<char>(role_file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(role, json::write_terminal_config(PrimaryTerminal{}));
+
+    // The terminal is a primary already; asking again changes nothing.
+    ASSERT_EQ(ok("create_first_user", first_owner), json::Value(2));
+    EXPECT_EQ(ok("confirm_primary_setup"), json::Value());
+    EXPECT_EQ(ok("needs_first_user_setup"), json::Value(false));
+}
+
+TEST(BridgeRoleTest, ASecondaryGetsNoStateAndACorruptRoleFileStopsTheBridge) {
+    TempFolder folder;
+    const fs::path data = folder.path() / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "terminal_config.json")
+        << R"({"role": "secondary", "primary_ip": "192.168.1.5", "primary_port": 8420})";
+    {
+        BridgeProcess bridge(data, folder.path() / "xdg");
+        HttpClient client(bridge.port());
+        EXPECT_EQ(client.request("POST", "/invoke/needs_terminal_setup", "{}").body, "false");
+        const Answer settings = client.request("POST", "/invoke/get_settings", "{}");
+        EXPECT_EQ(settings.status, 422);
+        EXPECT_EQ(error_text(settings), "state not managed for field `state` on command `get_settings`");
+        EXPECT_FALSE(fs::exists(data / "harbek.sqlite"));
+    }
+
+    std::ofstream(data / "terminal_config.json", std::ios::trunc) << "{";
+    const auto [code, printed] =
+        run_bridge_to_end({"--data-dir", data.string(), "--port", "0"}, folder.path() / "xdg");
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(printed.find("failed to load terminal config: "), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("listening on"), std::string::npos) << printed;
+    EXPECT_FALSE(fs::exists(data / "harbek.sqlite"));
+}
+
 // ---- Start-up refusals ---------------------------------------------------------------
 
 TEST(BridgeStartupTest, BadOptionsEndTheBridgeBeforeItListens) {
@@ -567,6 +636,7 @@ TEST(BridgeStartupTest, BadOptionsEndTheBridgeBeforeItListens) {
         {{"--data-dir", data, "--port", "80x"}, 2, "--port wants a number from 0 to 65535, not \"80x\""},
         {{"--data-dir", data, "--port"}, 2, "--port needs a value"},
         {{"--data-dir", data, "--port", "0", "--verbose"}, 2, "unknown option \"--verbose\""},
+        {{"--data-dir", data, "--port", "0", "--vendor-url"}, 2, "--vendor-url needs a value"},
     };
     for (const auto& c : cases) {
         std::string joined;

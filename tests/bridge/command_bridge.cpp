@@ -1,14 +1,12 @@
 // command-bridge: a test-only program that puts the window's command channel
 // behind plain HTTP on 127.0.0.1, so end-to-end and browser tests can drive a
-// real primary without the desktop shell. It builds the primary's state over
-// a data folder as start-up does and answers `POST /invoke/{command}` through
-// the window's own dispatcher, as the window's one caller. With --assets it
-// also serves the built interface from a folder. Never installed.
-#include <sys/stat.h>
-
+// real primary without the desktop shell. It starts the terminal over a data
+// folder through the desktop's own start-up (no role file: no state until the
+// primary role is chosen) and answers `POST /invoke/{command}` through the
+// window's own dispatcher, as the window's one caller. With --assets it also
+// serves the built interface from a folder. Never installed.
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
@@ -36,9 +34,9 @@
 #include "commands/app_state.hpp"
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
-#include "db/open_database.hpp"
-#include "db/shared_connection.hpp"
 #include "json/value.hpp"
+#include "startup/terminal.hpp"
+#include "vendor/vendor_client.hpp"
 
 namespace shop::bridge {
 namespace {
@@ -61,12 +59,16 @@ constexpr int max_open_connections = 64;
 constexpr std::size_t max_discarded_bytes = 64 * 1024 * 1024;
 
 constexpr std::string_view invoke_prefix = "/invoke/";
-constexpr std::string_view usage = "usage: command-bridge --data-dir DIR --port PORT [--assets DIR]";
+constexpr std::string_view usage =
+    "usage: command-bridge --data-dir DIR --port PORT [--assets DIR] [--vendor-url URL]";
 
 struct Options {
     std::filesystem::path data_dir;
     std::uint16_t port = 0;
     std::optional<std::filesystem::path> assets;
+    // A closed port on this machine: the uploader's posts fail and nothing
+    // leaves it, while the reports stay queued for a test to read.
+    std::string vendor_url = "http://127.0.0.1:9";
 };
 
 std::expected<std::uint16_t, std::string> parse_port(std::string_view text) {
@@ -84,7 +86,7 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
     bool have_port = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
-        if (flag != "--data-dir" && flag != "--port" && flag != "--assets") {
+        if (flag != "--data-dir" && flag != "--port" && flag != "--assets" && flag != "--vendor-url") {
             return std::unexpected(fmt::format("unknown option \"{}\"", flag));
         }
         if (i + 1 >= argc) return std::unexpected(fmt::format("{} needs a value", flag));
@@ -98,42 +100,17 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
             if (!port) return std::unexpected(port.error());
             options.port = *port;
             have_port = true;
-        } else {
+        } else if (flag == "--assets") {
             if (value.empty()) return std::unexpected("--assets needs a folder");
             options.assets = std::filesystem::path(value);
+        } else {
+            if (value.empty()) return std::unexpected("--vendor-url needs an address");
+            options.vendor_url = value;
         }
     }
     if (!have_data_dir) return std::unexpected("--data-dir is required");
     if (!have_port) return std::unexpected("--port is required");
     return options;
-}
-
-// The data folder holds the database and the staff's PIN hashes: only its
-// owner may enter it, as the primary's own folder.
-std::expected<void, std::string> ensure_data_folder(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) return {};
-    if (std::filesystem::exists(folder, error)) {
-        return std::unexpected(fmt::format("{} exists and is not a folder", folder.string()));
-    }
-    if (folder.has_parent_path()) {
-        std::filesystem::create_directories(folder.parent_path(), error);
-        if (error) {
-            return std::unexpected(fmt::format("cannot create {}: {}", folder.parent_path().string(), error.message()));
-        }
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return std::unexpected(
-            fmt::format("cannot create {}: {}", folder.string(), std::generic_category().message(errno)));
-    }
-    return {};
-}
-
-std::expected<std::shared_ptr<AppState>, std::string> open_primary_state(const std::filesystem::path& folder) {
-    if (auto made = ensure_data_folder(folder); !made) return std::unexpected(made.error());
-    auto connection = db::open_database(folder / "harbek.sqlite");
-    if (!connection) return std::unexpected(connection.error().message);
-    return make_primary_state(db::SharedConnection(std::move(*connection)));
 }
 
 // "%41" and friends; none when an escape is malformed.
@@ -210,8 +187,8 @@ std::string_view content_type_of(const std::filesystem::path& file) {
 
 class Bridge {
 public:
-    Bridge(std::shared_ptr<AppState> state, std::optional<std::filesystem::path> assets)
-        : state_(std::move(state)), assets_(std::move(assets)) {}
+    Bridge(startup::Terminal& terminal, std::optional<std::filesystem::path> assets)
+        : terminal_(terminal), assets_(std::move(assets)), dispatcher_(commands::CommandTable::window(), {}, &terminal) {}
 
     Response answer(const Request& request) {
         const std::string_view target = request.target();
@@ -266,9 +243,10 @@ private:
         if (row->execution == commands::Execution::Synchronous) {
             // The window runs these one at a time on its main thread.
             const std::lock_guard one_at_a_time(main_thread_);
-            reply = dispatcher_.run(*row, state_.get(), Caller::window(), *arguments);
+            // Read inside the lock: confirm_primary_setup may just have made it.
+            reply = dispatcher_.run(*row, terminal_.state().get(), Caller::window(), *arguments);
         } else {
-            reply = dispatcher_.run(*row, state_.get(), Caller::window(), *arguments);
+            reply = dispatcher_.run(*row, terminal_.state().get(), Caller::window(), *arguments);
         }
         if (!reply.ok) return failure(request, reply.text);
         return text_response(request, http::status::ok, std::move(reply.text));
@@ -315,7 +293,7 @@ private:
         return response;
     }
 
-    std::shared_ptr<AppState> state_;
+    startup::Terminal& terminal_;
     std::optional<std::filesystem::path> assets_;
     commands::Dispatcher dispatcher_;
     std::mutex main_thread_;
@@ -405,16 +383,26 @@ int run(const Options& options) {
         fmt::print(stderr, "command-bridge: --assets {} is not a folder\n", options.assets->string());
         return 1;
     }
-    auto state = open_primary_state(options.data_dir);
-    if (!state) {
-        fmt::print(stderr, "command-bridge: cannot open the database in {}: {}\n", options.data_dir.string(),
-                   state.error());
+    // Caught here rather than by the start-up, which would read the folder's
+    // absent role file as a first run and wait for a choice that cannot work.
+    if (std::filesystem::exists(options.data_dir, ignored) && !std::filesystem::is_directory(options.data_dir, ignored)) {
+        fmt::print(stderr, "command-bridge: {} exists and is not a folder\n", options.data_dir.string());
+        return 1;
+    }
+    startup::Terminal terminal(startup::TerminalOptions{
+        .data_folder = options.data_dir,
+        .background_services = true,
+        .vendor = std::make_shared<VendorClient>(options.vendor_url),
+        .pin_work = std::nullopt,
+    });
+    if (auto setup = terminal.check_terminal_setup(); !setup) {
+        fmt::print(stderr, "command-bridge: {}\n", startup::stop_message(setup.error()));
         return 1;
     }
     for (const auto& problem : commands::CommandTable::window().problems()) {
         fmt::print(stderr, "command-bridge: command table: {}\n", problem);
     }
-    Bridge bridge(std::move(*state), options.assets);
+    Bridge bridge(terminal, options.assets);
 
     asio::io_context context;
     tcp::acceptor acceptor(context);

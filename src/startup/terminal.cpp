@@ -1,0 +1,184 @@
+// The set-up step and the primary initialisation, in the order the shared
+// state is built: folder, database, repositories, the queued reports, the
+// uploader, and only then the state that the commands see.
+#include "startup/terminal.hpp"
+
+#include <exception>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "db/open_database.hpp"
+#include "db/shared_connection.hpp"
+#include "platform/folders.hpp"
+#include "platform/panic_log.hpp"
+#include "platform/terminal_config_file.hpp"
+#include "repositories/error_report_repo.hpp"
+#include "services/terminal_service.hpp"
+#include "vendor/error_report_uploader.hpp"
+
+namespace shop::startup {
+namespace {
+
+constexpr std::string_view database_file_name = "harbek.sqlite";
+constexpr std::string_view ledger_drift_type = "ledger_drift";
+
+// A text between double quotes with its quotes, backslashes and line breaks
+// escaped, so a diagnostic stays on one line.
+std::string in_quotes(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The error's kind and its own values, for a fatal stop's message: unlike the
+// display text, it says which kind of failure it was.
+std::string diagnostic(const CoreError& error) {
+    switch (error.kind) {
+        case CoreError::Kind::CurrencyMismatch:
+            return "CurrencyMismatch";
+        case CoreError::Kind::UnbalancedEntry:
+            return fmt::format("UnbalancedEntry {{ total_debits: {}, total_credits: {} }}", error.total_debits,
+                               error.total_credits);
+        case CoreError::Kind::InvalidInput:
+            return fmt::format("InvalidInput({})", in_quotes(error.message));
+        case CoreError::Kind::Repository:
+            return fmt::format("Repository({})", in_quotes(error.message));
+    }
+    return "unknown error";
+}
+
+SetupFailure fatal_stop(std::string_view what, const CoreError& error) {
+    return {true, fmt::format("{}: {}", what, diagnostic(error))};
+}
+
+// The previous run's crashes, in the order they happened. A report that
+// cannot be stored is dropped: start-up must not fail over its diagnostics.
+void queue_crash_reports(ErrorReportRepository& reports) {
+    for (auto& entry : platform::take_pending_panic_log()) {
+        record_error_report(reports, platform::crash_report_type, entry.message, std::move(entry.location),
+                            std::nullopt);
+    }
+}
+
+// A check that cannot run is itself worth a report: left silent, drift in
+// the books would go unseen for as long as the check keeps failing.
+void queue_ledger_drift_reports(HealthCheckRepository& health_check, ErrorReportRepository& reports) {
+    auto report = health_check.check_ledger_health();
+    if (!report) {
+        record_error_report(reports, ledger_drift_type,
+                            fmt::format("the ledger health check could not run: {}", report.error().display()),
+                            std::nullopt, std::string("ledger_health_check"));
+        return;
+    }
+    for (const auto& issue : report->issues) {
+        record_error_report(reports, ledger_drift_type, issue.description, std::nullopt, issue.check);
+    }
+}
+
+}  // namespace
+
+std::string stop_message(const SetupFailure& failure) {
+    if (failure.fatal) return failure.text;
+    return fmt::format("Failed to setup app: error encountered during setup hook: {}", failure.text);
+}
+
+Terminal::Terminal(TerminalOptions options) : options_(std::move(options)) {}
+
+std::expected<std::filesystem::path, std::string> Terminal::config_folder() const {
+    if (!options_.data_folder.empty()) return options_.data_folder;
+    return platform::app_data_folder();
+}
+
+std::shared_ptr<AppState> Terminal::state() const {
+    const std::lock_guard hold(state_lock_);
+    return state_;
+}
+
+std::expected<void, SetupFailure> Terminal::check_terminal_setup() {
+    auto folder = config_folder();
+    if (!folder) return std::unexpected(SetupFailure{true, "failed to resolve app config directory: " + folder.error()});
+
+    platform::TerminalConfigFile role_file(*folder / platform::terminal_config_file_name);
+    // The file store answers this from the file's metadata and cannot fail.
+    if (terminal_service::needs_terminal_setup(role_file)) return {};
+
+    auto role = terminal_service::get_terminal_config(role_file);
+    if (!role) return std::unexpected(fatal_stop("failed to load terminal config", role.error()));
+    if (std::holds_alternative<SecondaryTerminal>(*role)) return {};
+
+    if (auto initialised = init_primary_terminal(); !initialised) {
+        return std::unexpected(SetupFailure{false, std::move(initialised.error())});
+    }
+    return {};
+}
+
+std::expected<void, std::string> Terminal::init_primary_terminal() {
+    const std::lock_guard one_initialisation(initialisation_);
+    if (state()) return {};
+
+    auto folder = config_folder();
+    if (!folder) return std::unexpected(folder.error());
+    // Nothing is published before the last step that can throw, so a failed
+    // attempt leaves nothing behind and may be run again.
+    try {
+        return initialise(*folder);
+    } catch (const std::exception& error) {
+        return std::unexpected(fmt::format("failed to start the primary terminal: {}", error.what()));
+    }
+}
+
+std::expected<void, std::string> Terminal::initialise(const std::filesystem::path& folder) {
+    if (auto made = platform::create_private_folder(folder); !made) return std::unexpected(made.error());
+
+    auto connection = db::open_database(folder / database_file_name);
+    if (!connection) return std::unexpected(connection.error().message);
+    db::SharedConnection shared(std::move(*connection));
+
+    // the start-up backup is made here
+
+    auto state = make_primary_state(shared);
+    if (options_.pin_work) state->pin_work = *options_.pin_work;
+    // Null stays null: the commands and the uploader then take the process's
+    // shared client when they first send.
+    state->vendor = options_.vendor;
+
+    queue_crash_reports(*state->error_reports);
+    queue_ledger_drift_reports(*state->health_check, *state->error_reports);
+
+    if (options_.background_services) {
+        start_error_report_uploader(state->error_reports, state->settings, state->vendor);
+    }
+
+    {
+        const std::lock_guard hold(state_lock_);
+        state_ = std::move(state);
+    }
+
+    // the local-network server starts here
+
+    return {};
+}
+
+}  // namespace shop::startup

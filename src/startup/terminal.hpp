@@ -1,0 +1,74 @@
+// The terminal's start-up: the set-up step, which learns the terminal's role
+// from terminal_config.json, and the primary initialisation, which opens the
+// database, builds the shared state, queues the previous run's crash and
+// ledger-drift reports and starts the background tasks. The desktop program
+// and the command bridge both start through it, so they build the same state.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "commands/app_state.hpp"
+#include "commands/terminal_host.hpp"
+#include "services/user_service.hpp"
+#include "vendor/vendor_client.hpp"
+
+namespace shop::startup {
+
+struct TerminalOptions {
+    // Holds the role file, the database and the backups. Empty: the per-user
+    // folder of the program, looked up when first needed.
+    std::filesystem::path data_folder;
+    // The error-report uploader; tests turn it off.
+    bool background_services = true;
+    // Null: the process's shared client for the build-time address.
+    std::shared_ptr<VendorClient> vendor;
+    // Tests lower the bcrypt cost; none keeps the production work.
+    std::optional<user_service::PinWork> pin_work;
+};
+
+// How the set-up step failed. A fatal failure ends the program with `text`;
+// any other is the initialisation's error text, which the shell wraps.
+struct SetupFailure {
+    bool fatal = false;
+    std::string text;
+    bool operator==(const SetupFailure&) const = default;
+};
+
+// What the program stops with: a fatal text as it is, the initialisation's
+// error inside the shell's "Failed to setup app: error encountered during
+// setup hook: {}".
+std::string stop_message(const SetupFailure& failure);
+
+class Terminal final : public commands::TerminalHost {
+public:
+    explicit Terminal(TerminalOptions options);
+
+    // No role file or a secondary: nothing is built. A primary: the
+    // initialisation runs.
+    std::expected<void, SetupFailure> check_terminal_setup();
+
+    // Completes at most once per process; later calls succeed and do nothing.
+    // A call that failed built nothing, so it may simply be run again.
+    std::expected<void, std::string> init_primary_terminal() override;
+
+    [[nodiscard]] std::expected<std::filesystem::path, std::string> config_folder() const override;
+
+    // Null until the initialisation has completed; safe from any thread.
+    [[nodiscard]] std::shared_ptr<AppState> state() const;
+
+private:
+    std::expected<void, std::string> initialise(const std::filesystem::path& folder);
+
+    TerminalOptions options_;
+    // Held for a whole initialisation, so two callers cannot both build.
+    std::mutex initialisation_;
+    mutable std::mutex state_lock_;
+    std::shared_ptr<AppState> state_;
+};
+
+}  // namespace shop::startup
