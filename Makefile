@@ -21,8 +21,7 @@ test: build
 	bash scripts/fuzz
 
 run: build
-	@echo "The desktop window is not built yet; the build produced the libraries, tests and benchmarks."
-	@echo "Run the benchmarks with: $(BUILD_DIR)/bench/login_bench"
+	$(BUILD_DIR)/src/shell/velmor
 
 bench: setup
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF

@@ -7,7 +7,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-const distFolder = fileURLToPath(new URL("../../dist", import.meta.url));
+// The build hands its own output in; by hand, npm run build fills ui/dist.
+const distFolder = process.env.UI_DIST ?? fileURLToPath(new URL("../../dist", import.meta.url));
 
 export interface RunningBridge {
   url: string;

@@ -31,7 +31,7 @@ export async function openFileDialog(filters: FileFilter[]): Promise<string | nu
 
 export async function saveFileDialog(defaultPath: string, filters: FileFilter[]): Promise<string | null> {
   if (!desktopBridge()) return null;
-  return (await shell<string | null>("save_file_dialog", { default_path: defaultPath, filters })) ?? null;
+  return (await shell<string | null>("save_file_dialog", { defaultPath, filters })) ?? null;
 }
 
 // The whole file as base64 (standard alphabet, padded).

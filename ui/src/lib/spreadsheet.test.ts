@@ -24,7 +24,7 @@ describe("spreadsheet export", () => {
   it("writes the command's workbook to the chosen path", async () => {
     await exportSpreadsheet("export_balance_sheet", "balance sheet.xlsx", { as_of_date: "2024-03-31" });
     expect(shell).toHaveBeenCalledWith("save_file_dialog", {
-      default_path: "balance sheet.xlsx",
+      defaultPath: "balance sheet.xlsx",
       filters: [{ name: "Excel", extensions: ["xlsx"] }],
     });
     expect(invoke).toHaveBeenCalledWith("export_balance_sheet_bytes", { as_of_date: "2024-03-31" });

@@ -1,0 +1,124 @@
+// The checks of the local-file scheme, in the order that refuses cheapest first.
+#include "shell/data_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "shell/asset_serving.hpp"
+
+namespace shop::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+    std::string_view extension;
+    std::string_view content_type;
+    std::string_view signature;
+};
+
+constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
+constexpr std::string_view jpeg_signature{"\xFF\xD8\xFF", 3};
+
+constexpr std::array<Picture, 3> pictures{{
+    {".png", "image/png", png_signature},
+    {".jpg", "image/jpeg", jpeg_signature},
+    {".jpeg", "image/jpeg", jpeg_signature},
+}};
+
+std::unexpected<DataFileRefusal> refuse(int status, std::string text) {
+    return std::unexpected(DataFileRefusal{status, std::move(text)});
+}
+
+// Component by component, so "/data/app2" is not taken to lie below "/data/app".
+bool lies_below(const fs::path& file, const fs::path& folder) {
+    auto f = file.begin();
+    for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+        if (d->empty()) continue;  // a trailing separator
+        if (f == file.end() || *f != *d) return false;
+    }
+    return f != file.end();
+}
+
+const Picture* picture_for(const fs::path& file) {
+    std::string extension = file.extension().string();
+    std::ranges::transform(extension, extension.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    for (const auto& picture : pictures) {
+        if (picture.extension == extension) return &picture;
+    }
+    return nullptr;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    [[nodiscard]] int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::expected<DataFile, DataFileRefusal> read_data_file(const fs::path& data_folder, std::string_view encoded_path,
+                                                        std::size_t limit) {
+    encoded_path = encoded_path.substr(0, std::min(encoded_path.find('?'), encoded_path.find('#')));
+    const auto decoded = percent_decode(encoded_path);
+    if (!decoded || decoded->find('\0') != std::string::npos) return refuse(404, "not found");
+    std::string_view text = *decoded;
+    if (text.starts_with("//")) text.remove_prefix(1);
+    const fs::path requested(text);
+    if (!requested.is_absolute()) return refuse(404, "not found");
+
+    std::error_code error;
+    const fs::path folder = fs::canonical(data_folder, error);
+    if (error) return refuse(404, "not found");
+    const fs::path file = fs::canonical(requested, error);
+    if (error) return refuse(404, "not found");
+    if (!lies_below(file, folder)) return refuse(403, "the file is outside the data folder");
+    const Picture* picture = picture_for(file);
+    if (picture == nullptr) return refuse(403, "only pictures are served");
+
+    // The path is fully resolved, so a link here was put in since: refuse it.
+    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) return refuse(404, "not found");
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return refuse(403, "not a regular file");
+    const auto too_large = [&] { return refuse(413, fmt::format("the file is larger than {} bytes", limit)); };
+    if (static_cast<std::size_t>(info.st_size) > limit) return too_large();
+
+    DataFile result;
+    result.content_type = std::string(picture->content_type);
+    std::array<char, 64 * 1024> buffer{};
+    while (true) {
+        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return refuse(500, fmt::format("cannot read the file: {}", std::system_category().message(errno)));
+        }
+        if (count == 0) break;
+        // The file may have grown since fstat.
+        if (result.bytes.size() + static_cast<std::size_t>(count) > limit) return too_large();
+        result.bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    if (!std::string_view(result.bytes).starts_with(picture->signature)) {
+        return refuse(403, "the file is not the picture its name says");
+    }
+    return result;
+}
+
+}  // namespace shop::shell

@@ -1,0 +1,248 @@
+// The shell operations, their arguments and the files they read and write.
+#include "shell/shell_operations.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+#include <sodium.h>
+
+namespace shop::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string system_text(int error) { return std::system_category().message(error); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+    [[nodiscard]] int get() const { return fd_; }
+    void reset(int fd) {
+        close();
+        fd_ = fd;
+    }
+    int close() {
+        const int result = fd_ >= 0 ? ::close(fd_) : 0;
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+struct ArgumentError {
+    std::string text;
+};
+
+const std::string* text_argument(const json::Value& arguments, std::string_view key) {
+    const json::Value* value = arguments.find(key);
+    return value != nullptr && value->is_string() ? &value->as_string() : nullptr;
+}
+
+std::expected<std::vector<FileFilter>, ArgumentError> read_filters(const json::Value& arguments) {
+    std::vector<FileFilter> filters;
+    const json::Value* list = arguments.find("filters");
+    if (list == nullptr || list->is_null()) return filters;
+    if (!list->is_array()) return std::unexpected(ArgumentError{"`filters` must be a list"});
+    for (const auto& entry : list->as_array()) {
+        const std::string* name = text_argument(entry, "name");
+        const json::Value* extensions = entry.find("extensions");
+        if (name == nullptr || extensions == nullptr || !extensions->is_array()) {
+            return std::unexpected(ArgumentError{"each filter needs a text `name` and a list `extensions`"});
+        }
+        FileFilter filter{*name, {}};
+        for (const auto& extension : extensions->as_array()) {
+            if (!extension.is_string()) return std::unexpected(ArgumentError{"a filter's extensions must be texts"});
+            filter.extensions.push_back(extension.as_string());
+        }
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+json::Reply invalid(std::string_view operation, std::string_view why) {
+    return json::failure_reply(fmt::format("invalid arguments for {}: {}", operation, why));
+}
+
+std::expected<std::string, std::string> decode_base64(const std::string& text) {
+    std::string bytes(text.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+        return std::unexpected(std::string("`base64` is not base64 text"));
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
+std::string encode_base64(std::string_view bytes) {
+    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(text.size() - 1);  // the terminating NUL
+    return text;
+}
+
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+std::string random_suffix() {
+    std::random_device source;
+    return fmt::format("{:08x}", source());
+}
+
+}  // namespace
+
+std::string AdmittedPaths::key(const fs::path& path) { return path.lexically_normal().string(); }
+
+void AdmittedPaths::admit(const fs::path& path) {
+    const std::lock_guard lock(mutex_);
+    paths_.insert(key(path));
+}
+
+bool AdmittedPaths::admitted(const fs::path& path) const {
+    if (!path.is_absolute()) return false;
+    const std::lock_guard lock(mutex_);
+    return paths_.contains(key(path));
+}
+
+std::expected<std::string, std::string> read_file_base64(const fs::path& path, std::size_t limit) {
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(fmt::format("cannot open {}: {}", path.string(), system_text(errno)));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return std::unexpected(system_text(errno));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(fmt::format("{} is not a file", path.string()));
+    std::string bytes;
+    std::array<char, 64 * 1024> buffer{};
+    while (true) {
+        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(fmt::format("cannot read {}: {}", path.string(), system_text(errno)));
+        }
+        if (count == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(count) > limit) {
+            return std::unexpected(fmt::format("{} is larger than {} MiB", path.string(), limit / (1024 * 1024)));
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    return encode_base64(bytes);
+}
+
+std::expected<void, std::string> replace_file(const fs::path& path, std::string_view bytes) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    Descriptor fd;
+    fs::path temporary;
+    // Created with the usual mode, so the user's umask decides as for any new file.
+    for (int attempt = 0; attempt < 8 && fd.get() < 0; ++attempt) {
+        temporary = folder / fmt::format(".{}.{}.tmp", path.filename().string(), random_suffix());
+        fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.get() < 0 && errno != EEXIST) break;
+    }
+    if (fd.get() < 0) return std::unexpected(fmt::format("cannot write in {}: {}", folder.string(), system_text(errno)));
+
+    int error = 0;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) error = errno;
+    if (error == 0) error = write_all(fd.get(), bytes);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (error == 0 && fd.close() != 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return std::unexpected(fmt::format("cannot write {}: {}", path.string(), system_text(error)));
+    }
+    // The rename has happened; a folder that cannot be flushed does not undo it.
+    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) ::fsync(directory.get());
+    return {};
+}
+
+ShellOperations::ShellOperations(DesktopDialogs& dialogs, AdmittedPaths& admitted,
+                                 std::span<const std::string_view> allowed, std::string version)
+    : dialogs_(&dialogs), admitted_(&admitted), allowed_(allowed), version_(std::move(version)) {}
+
+void ShellOperations::run(std::string_view operation, const json::Value& arguments,
+                          std::function<void(json::Reply)> done) {
+    if (std::ranges::find(allowed_, operation) == allowed_.end()) {
+        done(json::failure_reply(fmt::format("the shell operation {} is not allowed", operation)));
+        return;
+    }
+    if (operation == "app_version") {
+        done(json::success_reply(json::quote(version_)));
+    } else if (operation == "open_file_dialog" || operation == "save_file_dialog") {
+        choose(operation == "save_file_dialog", arguments, std::move(done));
+    } else if (operation == "read_file" || operation == "write_file") {
+        const std::string* path = text_argument(arguments, "path");
+        if (path == nullptr) return done(invalid(operation, "`path` must be a text"));
+        if (!admitted_->admitted(*path)) return done(json::failure_reply(std::string(not_chosen_text)));
+        if (operation == "read_file") {
+            auto text = read_file_base64(*path, readable_file_limit);
+            return done(text ? json::success_reply(json::quote(*text)) : json::failure_reply(std::move(text.error())));
+        }
+        const std::string* base64 = text_argument(arguments, "base64");
+        if (base64 == nullptr) return done(invalid(operation, "`base64` must be a text"));
+        auto bytes = decode_base64(*base64);
+        if (!bytes) return done(invalid(operation, bytes.error()));
+        auto written = replace_file(*path, *bytes);
+        done(written ? json::success_reply("null") : json::failure_reply(std::move(written.error())));
+    } else if (operation == "message" || operation == "confirm") {
+        const std::string* text = text_argument(arguments, "text");
+        if (text == nullptr) return done(invalid(operation, "`text` must be a text"));
+        if (operation == "message") {
+            dialogs_->show_message(*text);
+            return done(json::success_reply("null"));
+        }
+        dialogs_->ask(*text, [done = std::move(done)](bool ok) { done(json::success_reply(ok ? "true" : "false")); });
+    } else if (operation == "restart") {
+        done(json::failure_reply(fmt::format("cannot restart: {}", dialogs_->restart())));
+    } else {
+        done(json::failure_reply(fmt::format("the shell operation {} is not allowed", operation)));
+    }
+}
+
+void ShellOperations::choose(bool to_save, const json::Value& arguments, std::function<void(json::Reply)> done) {
+    const std::string_view operation = to_save ? "save_file_dialog" : "open_file_dialog";
+    auto filters = read_filters(arguments);
+    if (!filters) return done(invalid(operation, filters.error().text));
+    std::optional<std::string> suggested;
+    if (const json::Value* value = arguments.find("defaultPath"); to_save && value != nullptr && !value->is_null()) {
+        if (!value->is_string()) return done(invalid(operation, "`defaultPath` must be a text"));
+        suggested = value->as_string();
+    }
+    auto chosen = [admitted = admitted_, done = std::move(done)](std::optional<std::string> path) {
+        if (!path) return done(json::success_reply("null"));
+        admitted->admit(*path);
+        done(json::success_reply(json::quote(*path)));
+    };
+    if (to_save) {
+        dialogs_->choose_file_to_save(std::move(suggested), std::move(*filters), std::move(chosen));
+    } else {
+        dialogs_->choose_file_to_open(std::move(*filters), std::move(chosen));
+    }
+}
+
+}  // namespace shop::shell

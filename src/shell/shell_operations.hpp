@@ -1,0 +1,93 @@
+// The shell operations that the window's page may call besides its commands:
+// the version, the open and save dialogs, reading and writing the files the
+// user picked in them, message and question boxes and the restart. A file is
+// read or written only when a dialog of this run returned its path.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/reply_writers.hpp"
+#include "json/value.hpp"
+
+namespace shop::shell {
+
+inline constexpr std::string_view not_chosen_text = "this file was not chosen in a dialog";
+
+// The paths the dialogs of this run returned; each stays admitted until the
+// program ends.
+class AdmittedPaths {
+public:
+    void admit(const std::filesystem::path& path);
+    [[nodiscard]] bool admitted(const std::filesystem::path& path) const;
+
+private:
+    static std::string key(const std::filesystem::path& path);
+
+    mutable std::mutex mutex_;
+    std::set<std::string, std::less<>> paths_;
+};
+
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;  // without the dot
+    bool operator==(const FileFilter&) const = default;
+};
+
+using PathChosen = std::function<void(std::optional<std::string>)>;
+
+// What the operations need of the desktop. Every callback runs on the main
+// thread, exactly once.
+class DesktopDialogs {
+public:
+    virtual ~DesktopDialogs() = default;
+    virtual void choose_file_to_open(std::vector<FileFilter> filters, PathChosen chosen) = 0;
+    virtual void choose_file_to_save(std::optional<std::string> suggested, std::vector<FileFilter> filters,
+                                     PathChosen chosen) = 0;
+    // Shown without waiting for it to close.
+    virtual void show_message(std::string text) = 0;
+    // True only for OK.
+    virtual void ask(std::string text, std::function<void(bool)> answered) = 0;
+    // Returns only when the program could not start again, with the reason.
+    virtual std::string restart() = 0;
+};
+
+// Files larger than this are not read for the page.
+inline constexpr std::size_t readable_file_limit = std::size_t{64} * 1024 * 1024;
+
+class ShellOperations {
+public:
+    ShellOperations(DesktopDialogs& dialogs, AdmittedPaths& admitted, std::span<const std::string_view> allowed,
+                    std::string version);
+
+    // `done` gets the reply JSON or the refusal text, exactly once, perhaps
+    // after this returns (the dialogs answer later).
+    void run(std::string_view operation, const json::Value& arguments, std::function<void(json::Reply)> done);
+
+private:
+    void choose(bool to_save, const json::Value& arguments, std::function<void(json::Reply)> done);
+
+    DesktopDialogs* dialogs_;
+    AdmittedPaths* admitted_;
+    std::span<const std::string_view> allowed_;
+    std::string version_;
+};
+
+// The whole file as base64, or the system's reason.
+std::expected<std::string, std::string> read_file_base64(const std::filesystem::path& path, std::size_t limit);
+
+// Written to a new file beside the target, flushed, then renamed over it; on
+// failure the temporary file is removed and the target left as it was. An
+// existing target keeps its permissions.
+std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace shop::shell

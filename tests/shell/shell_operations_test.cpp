@@ -1,0 +1,234 @@
+// The shell operations the page may call: a file is read or written only when
+// a dialog of this run returned its path; dialogs that were cancelled admit
+// nothing; writes replace the file whole. The desktop is a stand-in that
+// answers each dialog as the case says.
+#include "shell/shell_operations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/db_test_support.hpp"
+
+namespace shop::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 8> all_operations{
+    "app_version", "open_file_dialog", "save_file_dialog", "read_file",
+    "write_file",  "message",          "confirm",          "restart",
+};
+
+class ScriptedDialogs final : public DesktopDialogs {
+public:
+    void choose_file_to_open(std::vector<FileFilter> filters, PathChosen chosen) override {
+        filters_seen.push_back(std::move(filters));
+        chosen(next_path());
+    }
+    void choose_file_to_save(std::optional<std::string> suggested, std::vector<FileFilter> filters,
+                             PathChosen chosen) override {
+        suggested_seen.push_back(std::move(suggested));
+        filters_seen.push_back(std::move(filters));
+        chosen(next_path());
+    }
+    void show_message(std::string text) override { messages.push_back(std::move(text)); }
+    void ask(std::string text, std::function<void(bool)> answered) override {
+        messages.push_back(std::move(text));
+        answered(answers.front());
+        answers.pop_front();
+    }
+    std::string restart() override { return "no such program"; }
+
+    std::deque<std::optional<std::string>> paths;  // what the next dialogs return
+    std::deque<bool> answers;
+    std::vector<std::vector<FileFilter>> filters_seen;
+    std::vector<std::optional<std::string>> suggested_seen;
+    std::vector<std::string> messages;
+
+private:
+    std::optional<std::string> next_path() {
+        auto path = paths.front();
+        paths.pop_front();
+        return path;
+    }
+};
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class ShellOperationsTest : public ::testing::Test {
+protected:
+    json::Reply run(std::string_view operation, const std::string& arguments_json) {
+        std::optional<json::Reply> reply;
+        const auto arguments = json::parse(arguments_json);
+        EXPECT_TRUE(arguments.has_value()) << arguments_json;
+        operations_.run(operation, *arguments, [&](json::Reply answer) {
+            EXPECT_FALSE(reply.has_value()) << "answered twice";
+            reply = std::move(answer);
+        });
+        EXPECT_TRUE(reply.has_value()) << operation;
+        return reply.value_or(json::failure_reply("no answer"));
+    }
+
+    static std::string path_arguments(const fs::path& path, std::string_view extra = "") {
+        return fmt::format(R"({{"path":{}{}}})", json::quote(path.string()), extra);
+    }
+
+    db::testing::TempFolder folder_;
+    ScriptedDialogs dialogs_;
+    AdmittedPaths admitted_;
+    ShellOperations operations_{dialogs_, admitted_, all_operations, "0.1.21"};
+};
+
+TEST_F(ShellOperationsTest, FilesAreReadAndWrittenOnlyAfterADialogReturnedThem) {
+    const fs::path picked = folder_.path() / "products.xlsx";
+    const fs::path other = folder_.path() / "other.xlsx";
+    std::ofstream(picked, std::ios::binary) << "abc";
+    std::ofstream(other, std::ios::binary) << "xyz";
+
+    const auto refused = json::failure_reply("this file was not chosen in a dialog");
+    EXPECT_EQ(run("read_file", path_arguments(picked)), refused);
+    EXPECT_EQ(run("write_file", path_arguments(picked, R"(,"base64":"AAAA")")), refused);
+
+    // A cancelled dialog admits nothing.
+    dialogs_.paths = {std::nullopt, picked.string()};
+    EXPECT_EQ(run("open_file_dialog", "{}"), json::success_reply("null"));
+    EXPECT_EQ(run("read_file", path_arguments(picked)), refused);
+
+    EXPECT_EQ(run("open_file_dialog", R"({"filters":[{"name":"Excel","extensions":["xlsx"]}]})"),
+              json::success_reply(json::quote(picked.string())));
+    EXPECT_EQ(run("read_file", path_arguments(picked)), json::success_reply(R"("YWJj")"));
+    // The same file under another spelling of its path is the same file.
+    EXPECT_EQ(run("read_file", path_arguments(folder_.path() / "." / "products.xlsx")),
+              json::success_reply(R"("YWJj")"));
+    // Admitting one file admits no other, not even beside it.
+    EXPECT_EQ(run("read_file", path_arguments(other)), refused);
+    EXPECT_EQ(run("read_file", R"({"path":"products.xlsx"})"), refused);
+    EXPECT_EQ(read_all(other), "xyz");
+
+    const fs::path export_path = folder_.path() / "export.xlsx";
+    dialogs_.paths = {export_path.string()};
+    EXPECT_EQ(run("save_file_dialog",
+                  R"({"defaultPath":"export.xlsx","filters":[{"name":"Excel","extensions":["xlsx"]}]})"),
+              json::success_reply(json::quote(export_path.string())));
+    EXPECT_EQ(run("write_file", path_arguments(export_path, R"(,"base64":"aGVsbG8=")")), json::success_reply("null"));
+    EXPECT_EQ(read_all(export_path), "hello");
+
+    EXPECT_EQ(dialogs_.suggested_seen, (std::vector<std::optional<std::string>>{"export.xlsx"}));
+    const std::vector<FileFilter> excel{{"Excel", {"xlsx"}}};
+    EXPECT_EQ(dialogs_.filters_seen.back(), excel);
+    EXPECT_EQ(dialogs_.filters_seen.front(), std::vector<FileFilter>{});
+}
+
+TEST_F(ShellOperationsTest, AWriteReplacesTheFileWholeAndKeepsItsPermissions) {
+    const fs::path target = folder_.path() / "export.xlsx";
+    std::ofstream(target, std::ios::binary) << "old contents that are longer";
+    ::chmod(target.c_str(), 0640);
+    admitted_.admit(target);
+
+    EXPECT_EQ(run("write_file", path_arguments(target, R"(,"base64":"bmV3")")), json::success_reply("null"));
+    EXPECT_EQ(read_all(target), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
+
+    // Text that is not base64 leaves the file as it was.
+    const auto bad = run("write_file", path_arguments(target, R"(,"base64":"not base64!")"));
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(read_all(target), "new");
+}
+
+TEST_F(ShellOperationsTest, AFailedWriteLeavesNothingBehind) {
+    const fs::path target = folder_.path() / "missing-folder" / "export.xlsx";
+    admitted_.admit(target);
+    const auto reply = run("write_file", path_arguments(target, R"(,"base64":"bmV3")"));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_NE(reply.text.find("missing-folder"), std::string::npos) << reply.text;
+    EXPECT_FALSE(fs::exists(target));
+
+    // A folder picked as a file: the rename fails and the temporary file goes.
+    const fs::path folder_target = folder_.path() / "folder.xlsx";
+    fs::create_directory(folder_target);
+    std::ofstream(folder_target / "inside", std::ios::binary) << "x";
+    admitted_.admit(folder_target);
+    EXPECT_FALSE(run("write_file", path_arguments(folder_target, R"(,"base64":"bmV3")")).ok);
+    EXPECT_FALSE(run("read_file", path_arguments(folder_target)).ok);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ShellOperationsTest, MessagesConfirmationsVersionAndRestart) {
+    EXPECT_EQ(run("app_version", "{}"), json::success_reply(R"("0.1.21")"));
+    EXPECT_EQ(run("message", R"({"text":"Export failed: disk full"})"), json::success_reply("null"));
+    dialogs_.answers = {true, false};
+    EXPECT_EQ(run("confirm", R"({"text":"Delete this draft invoice? This cannot be undone."})"),
+              json::success_reply("true"));
+    EXPECT_EQ(run("confirm", R"({"text":"Void this invoice?"})"), json::success_reply("false"));
+    EXPECT_EQ(dialogs_.messages, (std::vector<std::string>{"Export failed: disk full",
+                                                           "Delete this draft invoice? This cannot be undone.",
+                                                           "Void this invoice?"}));
+    EXPECT_EQ(run("restart", "{}"), json::failure_reply("cannot restart: no such program"));
+}
+
+TEST_F(ShellOperationsTest, BadArgumentsAndUnknownOperationsAreRefused) {
+    struct Case {
+        std::string_view operation;
+        std::string arguments;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"read_file", "{}", "invalid arguments for read_file: `path` must be a text"},
+        {"write_file", R"({"path":5})", "invalid arguments for write_file: `path` must be a text"},
+        {"message", "{}", "invalid arguments for message: `text` must be a text"},
+        {"confirm", R"({"text":null})", "invalid arguments for confirm: `text` must be a text"},
+        {"open_file_dialog", R"({"filters":"xlsx"})", "invalid arguments for open_file_dialog: `filters` must be a list"},
+        {"open_file_dialog", R"({"filters":[{"name":"Excel"}]})",
+         "invalid arguments for open_file_dialog: each filter needs a text `name` and a list `extensions`"},
+        {"save_file_dialog", R"({"defaultPath":3})",
+         "invalid arguments for save_file_dialog: `defaultPath` must be a text"},
+        {"read_dir", "{}", "the shell operation read_dir is not allowed"},
+        {"", "{}", "the shell operation  is not allowed"},
+    };
+    for (const auto& [operation, arguments, text] : cases) {
+        EXPECT_EQ(run(operation, arguments), json::failure_reply(text)) << operation << " " << arguments;
+    }
+    EXPECT_TRUE(dialogs_.filters_seen.empty());
+}
+
+TEST_F(ShellOperationsTest, OnlyTheAllowedOperationsRun) {
+    constexpr std::array<std::string_view, 1> version_only{"app_version"};
+    ShellOperations narrow(dialogs_, admitted_, version_only, "0.1.21");
+    std::optional<json::Reply> reply;
+    narrow.run("message", *json::parse(R"({"text":"hi"})"), [&](json::Reply answer) { reply = std::move(answer); });
+    EXPECT_EQ(reply, json::failure_reply("the shell operation message is not allowed"));
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST(AdmittedPaths, OnlyAbsolutePathsOnceAdmitted) {
+    AdmittedPaths paths;
+    EXPECT_FALSE(paths.admitted("/tmp/a.xlsx"));
+    paths.admit("/tmp/a.xlsx");
+    EXPECT_TRUE(paths.admitted("/tmp/a.xlsx"));
+    EXPECT_TRUE(paths.admitted("/tmp/./x/../a.xlsx"));
+    EXPECT_FALSE(paths.admitted("/tmp/A.xlsx"));
+    EXPECT_FALSE(paths.admitted("a.xlsx"));
+    EXPECT_FALSE(paths.admitted("/tmp"));
+}
+
+}  // namespace
+}  // namespace shop::shell

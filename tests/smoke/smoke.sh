@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Smoke tests of real windows on a virtual X display (xvfb-run), each run in
+# its own temporary HOME and XDG folders:
+#   smoke.sh scheme SCHEME_PROBE
+#       the app:// page calls plain HTTP on another address and keeps its
+#       browser storage from one run to the next
+#   smoke.sh window VELMOR X11_WINDOW_PROBE
+#       the program's window on a first run (no role file: no database) and
+#       on a primary (database opened, page drawn); closing it exits 0
+# Exits 77, which the test runner counts as skipped, when xvfb-run is missing.
+set -euo pipefail
+
+mode=${1:?mode}
+shift
+
+if [[ -z "${SMOKE_ON_VIRTUAL_DISPLAY:-}" ]]; then
+  if ! command -v xvfb-run >/dev/null; then
+    echo "xvfb-run is not installed (Debian package xvfb); skipping"
+    exit 77
+  fi
+  export SMOKE_ON_VIRTUAL_DISPLAY=1
+  # A screen larger than the window, so a screenshot sees all of it.
+  exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$0" "$mode" "$@"
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/smoke-$mode.XXXXXX")
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export HOME=$scratch/home
+export XDG_DATA_HOME=$scratch/data
+export XDG_CACHE_HOME=$scratch/cache
+export XDG_CONFIG_HOME=$scratch/config
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# No accessibility bus on a virtual display; without this GTK waits for one.
+export NO_AT_BRIDGE=1
+# GTK and WebKit keep caches until the process ends by design; a sanitized
+# build's leak checker leaves those out and still checks the rest.
+export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0
+
+failures=0
+pass() { echo "pass: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Waits up to $2 seconds for process $1 to end and sets exit_status to its
+# status, or to "running" after killing it when it did not end in time. Not
+# run in a subshell: only the shell that started the process can wait for it.
+wait_for_exit() {
+  local pid=$1 seconds=$2 i
+  for ((i = 0; i < seconds * 10; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      exit_status=0
+      wait "$pid" || exit_status=$?
+      return
+    fi
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  exit_status=running
+}
+
+# Waits up to $2 seconds for file $1 to exist.
+wait_for_file() {
+  local file=$1 seconds=$2 i
+  for ((i = 0; i < seconds * 10; i++)); do
+    [[ -e $file ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+show_log() {
+  echo "--- $1"
+  cat "$1" || true
+  echo "---"
+}
+
+scheme_case() {
+  local probe=$1 folder=$scratch/probe-data
+  mkdir -p "$folder"
+  if "$probe" --data-dir "$folder" --write first-run --expect-nothing; then
+    pass "first run: fetch across origins, storage written"
+  else
+    fail "first run of the scheme probe"
+  fi
+  if "$probe" --data-dir "$folder" --write second-run --expect first-run; then
+    pass "second run read what the first wrote"
+  else
+    fail "second run of the scheme probe"
+  fi
+  if [[ -n $(find "$folder/web" -type f 2>/dev/null) ]]; then
+    pass "the browser storage lies in the data folder"
+  else
+    fail "nothing was stored under $folder/web"
+  fi
+}
+
+window_case() {
+  local velmor=$1 probe=$2 title=Velmor
+  local folder=$XDG_DATA_HOME/com.velmor.app
+  local database=$folder/harbek.sqlite
+  local pid colours exit_status
+
+  echo "start 1: no role file"
+  "$velmor" >"$scratch/first.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  if "$probe" find "$title" --timeout 60 >/dev/null; then
+    pass "a window titled $title appeared"
+  else
+    fail "no window titled $title"
+  fi
+  if [[ ! -e $database ]]; then pass "no database on a first run"; else fail "a first run created $database"; fi
+  "$probe" close "$title" --timeout 5 || fail "could not ask the window to close"
+  wait_for_exit "$pid" 30
+  if [[ $exit_status == 0 ]]; then pass "exit status 0 after the window closed"; else fail "exit status $exit_status"; fi
+  if [[ ! -e $database ]]; then pass "still no database after exit"; else fail "$database exists after a first run"; fi
+  [[ $failures == 0 ]] || show_log "$scratch/first.log"
+
+  echo "start 2: primary role file"
+  mkdir -p -m 0700 "$folder"
+  # As the program writes the file for a primary.
+  printf '{\n  "role": "primary"\n}' >"$folder/terminal_config.json"
+  chmod 0600 "$folder/terminal_config.json"
+  "$velmor" >"$scratch/second.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  if "$probe" find "$title" --timeout 60 >/dev/null; then
+    pass "a window titled $title appeared"
+  else
+    fail "no window titled $title"
+  fi
+  if wait_for_file "$database" 20; then pass "the database was opened"; else fail "no $database"; fi
+  local picture=$scratch/window.ppm
+  if colours=$("$probe" shot "$title" "$picture" --min-colours 10 --timeout 30); then
+    pass "the window shows a drawn page ($colours colours)"
+  else
+    fail "the window looks blank (${colours:-no} colours)"
+  fi
+  if [[ -n ${SMOKE_ARTIFACTS:-} && -e $picture ]]; then
+    mkdir -p "$SMOKE_ARTIFACTS"
+    cp "$picture" "$SMOKE_ARTIFACTS/primary-window.ppm"
+  fi
+  "$probe" close "$title" --timeout 5 || fail "could not ask the window to close"
+  wait_for_exit "$pid" 30
+  if [[ $exit_status == 0 ]]; then pass "exit status 0 after the window closed"; else fail "exit status $exit_status"; fi
+  [[ $failures == 0 ]] || show_log "$scratch/second.log"
+}
+
+for program in "$@"; do
+  [[ -x $program ]] || { echo "FAIL: $program is not a built program"; exit 1; }
+done
+
+case $mode in
+  scheme) scheme_case "$@" ;;
+  window) window_case "$@" ;;
+  *) echo "unknown mode $mode" >&2; exit 2 ;;
+esac
+
+echo "$failures failed"
+[[ $failures == 0 ]]
