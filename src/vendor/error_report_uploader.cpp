@@ -1,10 +1,7 @@
 // The error-report upload task.
 #include "vendor/error_report_uploader.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <span>
 #include <stdexcept>
@@ -14,6 +11,7 @@
 
 #include "json/reply_records.hpp"
 #include "json/value.hpp"
+#include "platform/panic_log.hpp"
 #include "services/settings_service.hpp"
 
 namespace shop {
@@ -69,19 +67,14 @@ void error_report_upload_loop(ErrorReportRepository& reports, SettingsRepository
 void start_error_report_uploader(std::shared_ptr<ErrorReportRepository> reports,
                                  std::shared_ptr<SettingsRepository> settings,
                                  std::shared_ptr<VendorClient> client) {
-    std::thread([reports = std::move(reports), settings = std::move(settings), client = std::move(client)]() mutable {
-        // The thread boundary: nothing may end the process from here.
-        try {
-            if (!reports || !settings) throw std::invalid_argument("started without its repositories");
-            if (!client) client = shared_http_client();
-            SleepingWaiter waiter;
-            error_report_upload_loop(*reports, *settings, *client, waiter);
-        } catch (const std::exception& failure) {
-            fmt::print(stderr, "PANIC: error-report uploader: {}\n", failure.what());
-        } catch (...) {
-            fmt::print(stderr, "PANIC: error-report uploader: unknown exception\n");
-        }
-    }).detach();
+    // The thread boundary: a failure is written to the panic log and ends this task alone.
+    platform::spawn_guarded("error-report uploader", [reports = std::move(reports), settings = std::move(settings),
+                                                      client = std::move(client)]() mutable {
+        if (!reports || !settings) throw std::invalid_argument("started without its repositories");
+        if (!client) client = shared_http_client();
+        SleepingWaiter waiter;
+        error_report_upload_loop(*reports, *settings, *client, waiter);
+    });
 }
 
 }  // namespace shop
