@@ -28,31 +28,6 @@ namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
-// One code point of well-formed UTF-8, or none for a malformed sequence,
-// which then stands for its first byte only. The shared decoder accepts
-// overlong forms and surrogates; the log must hold strictly valid text.
-std::optional<CodePoint> well_formed_at(std::string_view text, std::size_t at) {
-    const auto point = decode_utf8_at(text, at);
-    if (point.length == 1) {
-        if (static_cast<unsigned char>(text[at]) < 0x80) return point;
-        return std::nullopt;
-    }
-    const char32_t smallest = point.length == 2 ? 0x80 : point.length == 3 ? 0x800 : 0x10000;
-    if (point.value < smallest || (point.value >= 0xD800 && point.value <= 0xDFFF) || point.value > 0x10FFFF) {
-        return std::nullopt;
-    }
-    return point;
-}
-
-bool is_well_formed_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto point = well_formed_at(text, at);
-        if (!point) return false;
-        at += point->length;
-    }
-    return true;
-}
-
 std::string location_text(const std::source_location& where) {
     return fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column());
 }
@@ -177,7 +152,7 @@ std::string normalise_panic_message(std::string_view message) {
         normalised.append(bytes);
     };
     for (std::size_t at = 0; at < message.size();) {
-        const auto point = well_formed_at(message, at);
+        const auto point = decode_well_formed_utf8_at(message, at);
         if (!point) {
             append_word_part(replacement_character);
             at += 1;
@@ -232,7 +207,7 @@ std::vector<PanicEntry> take_pending_panic_log() {
     const auto path = pending_panic_log_path();
     if (!path) return {};
     const auto text = read_whole_file(*path);
-    if (!text || !is_well_formed_utf8(*text)) return {};
+    if (!text || first_invalid_utf8(*text)) return {};
     std::error_code ignored;
     std::filesystem::remove(*path, ignored);
 

@@ -28,6 +28,28 @@ CodePoint decode_utf8_at(std::string_view text, std::size_t at) {
     return {value, length};
 }
 
+std::optional<CodePoint> decode_well_formed_utf8_at(std::string_view text, std::size_t at) {
+    const auto point = decode_utf8_at(text, at);
+    if (point.length == 1) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) return point;
+        return std::nullopt;
+    }
+    const char32_t smallest = point.length == 2 ? 0x80 : point.length == 3 ? 0x800 : 0x10000;
+    if (point.value < smallest || (point.value >= 0xD800 && point.value <= 0xDFFF) || point.value > 0x10FFFF) {
+        return std::nullopt;
+    }
+    return point;
+}
+
+std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto point = decode_well_formed_utf8_at(text, at);
+        if (!point) return at;
+        at += point->length;
+    }
+    return std::nullopt;
+}
+
 bool is_unicode_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@ struct CodePoint {
 // so a bad byte is never taken for white space and a cut never falls inside
 // a good sequence.
 CodePoint decode_utf8_at(std::string_view text, std::size_t at);
+
+// The same decoding, strict: overlong forms, surrogates and values past the
+// last code point are malformed too, and give none.
+std::optional<CodePoint> decode_well_formed_utf8_at(std::string_view text, std::size_t at);
+
+// The byte offset of the first malformed sequence, or none for valid UTF-8.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 
 // The White_Space property of Unicode.
 bool is_unicode_white_space(char32_t c);
