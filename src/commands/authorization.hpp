@@ -1,7 +1,9 @@
-// The one authorization table: every command of the window and of the
-// local-network endpoint with the access it demands, and the check that
-// applies it to the caller's session. The check re-reads the session's user
-// from the database, so a deactivation or a role change counts at once.
+// The levels of access, the levels of the commands whose rows are still to
+// come, and the check that applies a level to the caller's session. Each
+// window command's row states its own levels; `authorization_table()` in
+// command_table.hpp joins those rows with the commands to come into the one
+// table. The check re-reads the session's user from the database, so a
+// deactivation or a role change counts at once.
 #pragma once
 
 #include <optional>
@@ -26,16 +28,28 @@ enum class Access {
 
 std::string_view to_text(Access access);
 
+// A command's levels on the window and on the local network: one level
+// serves both unless a paired device is trusted differently.
+struct Levels {
+    // Implicit, so that a row names a single level as just `Access::Staff`.
+    constexpr Levels(Access both) : window(both), network(both) {}  // NOLINT(google-explicit-constructor)
+    constexpr Levels(Access on_window, Access on_network) : window(on_window), network(on_network) {}
+
+    Access window;
+    Access network;
+};
+
 struct AuthorizationEntry {
     std::string_view command;
     Access window;
     Access network;  // the same as `window` but where a paired device is trusted differently
 };
 
-std::span<const AuthorizationEntry> authorization_table();
-
-// None for a name the table does not hold; callers refuse such a command.
-std::optional<Access> command_access(std::string_view command, Channel channel);
+// The levels already ruled for commands that have no row yet: those of the
+// local-network endpoint, the backups, the logo and the spreadsheets. When a
+// command's row arrives with its handler it takes its level from here and
+// the entry goes; a command listed here and in a row stops the start.
+std::span<const AuthorizationEntry> levels_of_commands_to_come();
 
 // The roles that pass a signed-in check; empty for Public and Setup.
 std::span<const UserRole> allowed_roles(Access access);

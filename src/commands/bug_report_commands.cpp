@@ -47,12 +47,15 @@ std::expected<void, std::string> submit_bug_report(AppState& state, const Submit
 
 }  // namespace
 
-std::vector<HandlerEntry> bug_report_command_handlers() {
+std::vector<CommandRow> bug_report_command_rows() {
     return {
-        state_command<SubmitBugReportInput>(
-            "submit_bug_report", [](AppState& state, const CommandContext&, const SubmitBugReportInput& input) {
+        // The request to the vendor's server may take seconds; the window
+        // must not wait for it.
+        asynchronous(state_command<SubmitBugReportInput>(
+            "submit_bug_report", {"input"}, Access::Public,
+            [](AppState& state, const CommandContext&, const SubmitBugReportInput& input) {
                 return submit_bug_report(state, input);
-            }),
+            })),
     };
 }
 

@@ -1,182 +1,69 @@
-// The declared rows of the window's commands and the join with the handlers.
+// The join of the areas' rows with the commands to come, and the check that
+// the start paths apply to it.
 #include "commands/command_table.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace shop::commands {
-namespace {
 
-using enum Takes;
-using enum Execution;
-
-// The argument keys are the page's own, snake_case or camelCase per command.
-const std::vector<CommandDeclaration>& declarations() {
-    static const std::vector<CommandDeclaration> rows{
-        // Staff and sign-in
-        {"login", {"pin"}},
-        {"logout", {}},
-        {"list_users", {}},
-        {"create_user", {"input"}},
-        {"create_first_user", {"input"}},
-        {"needs_first_user_setup", {}},
-        {"reactivate_user", {"input"}},
-        {"deactivate_user", {"userId"}},
-        {"ping", {}, Nothing},
-        {"get_app_version", {}, Nothing},
-        // Sales and refunds
-        {"record_sale", {"input"}},
-        {"search_sales", {"total_cents", "start_date", "end_date"}},
-        {"get_sale_detail", {"input"}},
-        {"record_refund", {"input"}},
-        // Invoices
-        {"create_draft_invoice", {"input"}},
-        {"update_draft_invoice", {"invoice_id", "input"}},
-        {"delete_draft_invoice", {"invoice_id"}},
-        {"send_invoice", {"input"}},
-        {"void_invoice", {"input"}},
-        {"record_payment", {"input"}},
-        {"record_credit_note", {"input"}},
-        {"list_invoices", {}},
-        {"get_invoice_page", {"request"}},
-        {"get_invoice_detail", {"invoiceId"}},
-        {"get_ar_aging", {}},
-        {"get_invoice_payment_candidates", {"invoice_id", "balance_cents"}},
-        // Accounts and journal
-        {"list_accounts", {}},
-        {"create_account", {"input"}},
-        {"create_journal_entry", {"input"}},
-        {"list_journal_entries", {}},
-        {"get_journal_entries_page", {"request"}},
-        {"get_journal_entry_detail", {"input"}},
-        {"get_account_ledger", {"accountId"}},
-        {"record_fund_transfer", {"input"}},
-        // Financial statements
-        {"get_trial_balance", {}},
-        {"get_balance_sheet", {"input"}},
-        {"get_income_statement", {"input"}},
-        {"get_cash_flow", {"input"}},
-        {"get_equity_statement", {"input"}},
-        // Products and stock
-        {"list_products", {}},
-        {"get_product_page", {"request"}},
-        {"create_product", {"input"}},
-        {"update_product", {"product"}},
-        {"adjust_stock", {"input"}},
-        {"transfer_stock", {"input"}},
-        {"get_stock_movements", {"productId"}},
-        // Customers
-        {"list_customers", {}},
-        {"get_customer_page", {"request"}},
-        {"get_customer_detail", {"input"}},
-        {"create_customer", {"input"}},
-        {"update_customer", {"customer"}},
-        // Suppliers and purchase orders
-        {"list_suppliers", {}},
-        {"create_supplier", {"input"}},
-        {"list_purchase_orders", {}},
-        {"create_draft_purchase_order", {"input"}},
-        {"update_draft_purchase_order", {"po_id", "input"}},
-        {"delete_draft_purchase_order", {"po_id"}},
-        {"get_purchase_order_details", {"poId"}},
-        {"receive_purchase_order", {"input"}},
-        {"record_purchase_order_return", {"input"}},
-        // Settings, the chart of accounts and the health check
-        {"get_settings", {}},
-        {"update_settings", {"settings"}},
-        {"seed_default_chart_of_accounts", {}},
-        {"run_ledger_health_check", {}},
-        // Reconciliation
-        {"record_sms_payment", {"notification"}},
-        {"list_pending_sms_payments", {}},
-        {"get_pending_sms_payments_page", {"request"}},
-        {"match_sms_payment", {"input"}},
-        {"mark_reconciled", {"input"}},
-        {"list_mobile_money_transactions", {}},
-        {"get_mobile_money_transactions_page", {"request"}},
-        // Terminal set-up
-        {"get_terminal_config", {}, Nothing},
-        {"needs_terminal_setup", {}, Nothing},
-        {"confirm_primary_setup", {}, Nothing},
-        {"save_secondary_config", {"input"}, Nothing},
-        // Error reports and the debug log
-        {"report_error", {"input"}},
-        {"get_debug_logs", {}},
-        // Bug reports
-        {"submit_bug_report", {"input"}, State, Asynchronous},
-    };
-    return rows;
-}
-
-bool listed(const std::vector<std::string_view>& names, std::string_view name) {
-    return std::ranges::find(names, name) != names.end();
-}
-
-std::string_view takes_text(Takes takes) { return takes == State ? "the state" : "nothing"; }
-
-}  // namespace
-
-std::span<const CommandDeclaration> window_command_declarations() { return declarations(); }
-
-CommandTable CommandTable::build(std::span<const CommandDeclaration> declared,
-                                 std::vector<std::vector<HandlerEntry>> handler_lists) {
+CommandTable CommandTable::build(std::vector<std::vector<CommandRow>> row_lists,
+                                 std::span<const AuthorizationEntry> commands_to_come) {
     CommandTable table;
 
-    std::map<std::string_view, HandlerEntry, std::less<>> handlers;
-    std::vector<std::string_view> rejected;
-    for (auto& list : handler_lists) {
-        for (auto& entry : list) {
-            const auto declaration = std::ranges::find(declared, entry.command, &CommandDeclaration::name);
-            if (declaration == declared.end()) {
-                table.problems_.push_back(fmt::format("handler for undeclared command `{}`", entry.command));
-                continue;
-            }
-            if (handlers.contains(entry.command) || listed(rejected, entry.command)) {
-                table.problems_.push_back(fmt::format("second handler for command `{}`", entry.command));
-                handlers.erase(entry.command);
-                rejected.push_back(entry.command);
-                continue;
-            }
-            if (entry.arity != declaration->arguments.size()) {
-                table.problems_.push_back(fmt::format("handler of `{}` reads {} arguments, declared {}",
-                                                      entry.command, entry.arity, declaration->arguments.size()));
-                rejected.push_back(entry.command);
-                continue;
-            }
-            if (entry.takes != declaration->takes) {
-                table.problems_.push_back(fmt::format("handler of `{}` takes {}, declared {}", entry.command,
-                                                      takes_text(entry.takes), takes_text(declaration->takes)));
-                rejected.push_back(entry.command);
-                continue;
-            }
-            handlers.emplace(entry.command, std::move(entry));
+    std::map<std::string_view, int, std::less<>> declared;
+    for (const auto& list : row_lists) {
+        for (const auto& row : list) ++declared[row.name];
+    }
+    std::map<std::string_view, int, std::less<>> to_come;
+    for (const auto& entry : commands_to_come) ++to_come[entry.command];
+
+    for (const auto& [name, count] : declared) {
+        if (count > 1) table.problems_.push_back(fmt::format("command `{}` is declared twice", name));
+        if (to_come.contains(name)) {
+            table.problems_.push_back(
+                fmt::format("command `{}` has a row and a level among the commands to come", name));
+        }
+    }
+    for (const auto& [name, count] : to_come) {
+        if (count > 1) {
+            table.problems_.push_back(fmt::format("command `{}` is listed twice among the commands to come", name));
         }
     }
 
-    for (const auto& declaration : declared) {
-        const auto access = command_access(declaration.name, Channel::Window);
-        if (!access) {
-            table.problems_.push_back(fmt::format("command `{}` has no authorization entry", declaration.name));
+    for (auto& list : row_lists) {
+        for (auto& row : list) {
+            if (declared[row.name] > 1 || to_come.contains(row.name)) continue;
+            if (!row.handler) {
+                table.problems_.push_back(fmt::format("command `{}` has no handler", row.name));
+                continue;
+            }
+            if (row.arity != row.arguments.size()) {
+                table.problems_.push_back(fmt::format("handler of `{}` reads {} arguments, declared {}", row.name,
+                                                      row.arity, row.arguments.size()));
+                continue;
+            }
+            table.authorization_.push_back({row.name, row.access, row.network_access});
+            table.index_.emplace(row.name, table.rows_.size());
+            table.rows_.push_back(std::move(row));
+        }
+    }
+    for (const auto& entry : commands_to_come) {
+        if (declared.contains(entry.command)) continue;
+        if (std::ranges::find(table.authorization_, entry.command, &AuthorizationEntry::command) !=
+            table.authorization_.end()) {
             continue;
         }
-        if (listed(rejected, declaration.name)) continue;
-        auto handler = handlers.find(declaration.name);
-        if (handler == handlers.end()) {
-            table.pending_.push_back(declaration.name);
-            continue;
-        }
-        table.index_.emplace(declaration.name, table.rows_.size());
-        table.rows_.push_back(CommandRow{declaration.name, declaration.arguments, declaration.takes,
-                                         declaration.execution, *access, std::move(handler->second.handler)});
+        table.authorization_.push_back(entry);
     }
     return table;
 }
 
 const CommandTable& CommandTable::window() {
-    static const CommandTable table = build(window_command_declarations(), registered_handler_lists());
+    static const CommandTable table = build(registered_command_rows(), levels_of_commands_to_come());
     return table;
 }
 
@@ -184,6 +71,20 @@ const CommandRow* CommandTable::find(std::string_view name) const {
     const auto found = index_.find(name);
     if (found == index_.end()) return nullptr;
     return &rows_[found->second];
+}
+
+std::optional<std::string> start_refusal(const CommandTable& table) {
+    if (table.problems().empty()) return std::nullopt;
+    return fmt::format("the command table is broken: {}", fmt::join(table.problems(), "; "));
+}
+
+std::span<const AuthorizationEntry> authorization_table() { return CommandTable::window().authorization(); }
+
+std::optional<Access> command_access(std::string_view command, Channel channel) {
+    const auto entries = authorization_table();
+    const auto found = std::ranges::find(entries, command, &AuthorizationEntry::command);
+    if (found == entries.end()) return std::nullopt;
+    return channel == Channel::Window ? found->window : found->network;
 }
 
 }  // namespace shop::commands

@@ -1,10 +1,12 @@
-// The window's command table as data: one declared row per command (name,
-// argument keys in reading order, the shell values it takes, its thread),
-// joined by name with the handlers that the command areas register and with
-// the level of the one authorization table.
+// The window's command table as data: one row per command, declared by its
+// area with its name, argument keys, levels, thread and body (handlers.hpp).
+// Joined with the levels of the commands still to come, the rows also give
+// the one authorization table, which the local-network endpoint reads too.
+// A table with a problem is refused at start by the program and the bridge.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,41 +17,19 @@
 
 namespace shop::commands {
 
-enum class Execution { Synchronous, Asynchronous };
-
-struct CommandDeclaration {
-    std::string_view name;
-    std::vector<std::string_view> arguments;
-    Takes takes = Takes::State;
-    Execution execution = Execution::Synchronous;
-};
-
-struct CommandRow {
-    std::string_view name;
-    std::vector<std::string_view> arguments;
-    Takes takes = Takes::State;
-    Execution execution = Execution::Synchronous;
-    Access access = Access::Owner;  // the window's level, from the authorization table
-    Handler handler;
-};
-
-// Every command of the window whose row is declared, with or without a
-// registered handler yet.
-std::span<const CommandDeclaration> window_command_declarations();
-
-// The handler lists of every `<area>_commands.cpp` of the build.
-std::vector<std::vector<HandlerEntry>> registered_handler_lists();
+// The row lists of every `<area>_commands.cpp` of the build.
+std::vector<std::vector<CommandRow>> registered_command_rows();
 
 class CommandTable {
 public:
-    // A handler that names no declared command, a second handler for one
-    // command, a handler whose argument count or shell values differ from its
-    // declaration, and a command without an authorization entry are problems:
-    // such a command stays out of the table, so it is never run unchecked.
-    static CommandTable build(std::span<const CommandDeclaration> declarations,
-                              std::vector<std::vector<HandlerEntry>> handler_lists);
+    // A name declared by two rows or by a row and a command to come, a row
+    // without a handler, and a handler that reads another number of
+    // arguments than its row declares are problems: such a command stays out
+    // of the table, so it is never run unchecked.
+    static CommandTable build(std::vector<std::vector<CommandRow>> row_lists,
+                              std::span<const AuthorizationEntry> commands_to_come = {});
 
-    // The declared rows joined with the registered handlers, built once.
+    // The registered rows and the levels of the commands to come, built once.
     static const CommandTable& window();
 
     // Exact byte-for-byte match only.
@@ -57,14 +37,24 @@ public:
 
     [[nodiscard]] const std::vector<CommandRow>& rows() const { return rows_; }
     [[nodiscard]] const std::vector<std::string>& problems() const { return problems_; }
-    // Declared commands that no area answers yet.
-    [[nodiscard]] const std::vector<std::string_view>& pending() const { return pending_; }
+    // Every row's levels, then the commands to come: one entry per command.
+    [[nodiscard]] std::span<const AuthorizationEntry> authorization() const { return authorization_; }
 
 private:
     std::vector<CommandRow> rows_;
     std::map<std::string_view, std::size_t, std::less<>> index_;
     std::vector<std::string> problems_;
-    std::vector<std::string_view> pending_;
+    std::vector<AuthorizationEntry> authorization_;
 };
+
+// What the program and the bridge stop with before anything else starts,
+// naming every command at fault; none for a sound table.
+std::optional<std::string> start_refusal(const CommandTable& table);
+
+// The one authorization table: the window table's.
+std::span<const AuthorizationEntry> authorization_table();
+
+// None for a name the table does not hold; callers refuse such a command.
+std::optional<Access> command_access(std::string_view command, Channel channel);
 
 }  // namespace shop::commands

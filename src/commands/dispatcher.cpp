@@ -29,18 +29,15 @@ json::Reply Dispatcher::run_checked(const CommandRow& row, AppState* state, cons
                                     const json::Value& arguments) const {
     if (row.takes == Takes::State && state == nullptr) return json::failure_reply(state_missing_text(row.name));
 
-    const auto access = command_access(row.name, caller.channel);
-    // The table is built only from commands with an entry; this guards a
-    // row that came from elsewhere.
-    if (!access) return json::failure_reply(not_found_text(row.name));
+    const Access access = caller.channel == Channel::Window ? row.access : row.network_access;
 
     CommandContext context{row.name, row.arguments, caller, std::nullopt, state, host_};
     if (state != nullptr) {
         // No lock is held here: the check takes the connection's lock per read.
-        auto user = authorize(*state->users, *state->sessions, caller, *access);
+        auto user = authorize(*state->users, *state->sessions, caller, access);
         if (!user) return json::failure_reply(user.error().display());
         context.user = std::move(*user);
-    } else if (*access != Access::Public && *access != Access::Setup) {
+    } else if (access != Access::Public && access != Access::Setup) {
         // Without a database nobody can be signed in; set-up is open, as no
         // staff member can have a PIN yet.
         return json::failure_reply(CoreError::invalid_input("not logged in").display());

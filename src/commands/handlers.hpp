@@ -1,14 +1,15 @@
-// What a command area needs to add its handlers to the command table.
+// What a command area needs to declare its rows of the command table.
 //
 // An area is one file `src/commands/<area>_commands.cpp` that defines, in
 // namespace shop::commands,
 //
-//     std::vector<HandlerEntry> <area>_command_handlers();
+//     std::vector<CommandRow> <area>_command_rows();
 //
-// returning one entry per command it answers, each made by state_command or
-// stateless_command. The build finds every such file and registers it; the
-// command's name, argument keys and thread are declared once in
-// command_table.cpp, and its access level in authorization.cpp.
+// returning one row per command it answers, each made by state_command or
+// stateless_command: the command's name, its argument keys in reading order,
+// its levels and its body, in one place. The build finds every such file and
+// registers it; the program and the command bridge refuse to start while the
+// joined table has a problem (see command_table.hpp).
 //
 // A handler runs after the dispatcher has authorized the caller. The acting
 // user of a document (`cashier_id`, `created_by`) is `acting_user_id(context)`,
@@ -33,6 +34,7 @@
 #include <fmt/format.h>
 
 #include "commands/app_state.hpp"
+#include "commands/authorization.hpp"
 #include "commands/terminal_host.hpp"
 #include "domain/error.hpp"
 #include "domain/records.hpp"
@@ -58,12 +60,36 @@ struct CommandContext {
 
 using Handler = std::function<json::Reply(const CommandContext& context, const json::Value& arguments)>;
 
-struct HandlerEntry {
-    std::string_view command;
-    std::size_t arity = 0;  // how many arguments the handler reads
-    Takes takes = Takes::State;
+enum class Execution { Synchronous, Asynchronous };
+
+// One command of the window. Its levels have no default, so no row exists
+// without them.
+struct CommandRow {
+    CommandRow(std::string_view command, std::vector<std::string_view> argument_keys, Levels levels,
+               Takes shell_values, std::size_t handler_arity, Handler body)
+        : name(command),
+          arguments(std::move(argument_keys)),
+          access(levels.window),
+          network_access(levels.network),
+          takes(shell_values),
+          arity(handler_arity),
+          handler(std::move(body)) {}
+
+    std::string_view name;
+    std::vector<std::string_view> arguments;  // the page's keys, snake_case or camelCase per command
+    Access access;                            // on the window
+    Access network_access;                    // on the local network
+    Takes takes;
+    std::size_t arity;  // how many arguments the handler reads
     Handler handler;
+    Execution execution = Execution::Synchronous;
 };
+
+// The row run on a worker, its reply posted back to the main loop.
+inline CommandRow asynchronous(CommandRow row) {
+    row.execution = Execution::Asynchronous;
+    return row;
+}
 
 // A text argument that holds a secret (a PIN): a reader message names the
 // wrong type but never the value, and the bytes are wiped when it goes.
@@ -154,14 +180,16 @@ json::Reply read_then(const CommandContext& context, const json::Value& argument
 
 }  // namespace detail
 
-// A handler that takes the state: its arguments are read in the row's order
-// under the row's keys, then `body(AppState&, const CommandContext&,
-// const Args&...)` runs and its outcome is written as the reply.
+// A row that takes the state: its arguments are read in the order and under
+// the keys of `arguments`, one per type of `Args`, then `body(AppState&,
+// const CommandContext&, const Args&...)` runs and its outcome is written as
+// the reply.
 template <typename... Args, typename Body>
-HandlerEntry state_command(std::string_view command, Body body) {
-    return {command, sizeof...(Args), Takes::State,
-            [body = std::move(body)](const CommandContext& context, const json::Value& arguments) {
-                return detail::read_then<Args...>(context, arguments, [&](const Args&... read) {
+CommandRow state_command(std::string_view command, std::vector<std::string_view> arguments, Levels levels,
+                         Body body) {
+    return {command, std::move(arguments), levels, Takes::State, sizeof...(Args),
+            [body = std::move(body)](const CommandContext& context, const json::Value& values) {
+                return detail::read_then<Args...>(context, values, [&](const Args&... read) {
                     return body(*context.state, context, read...);
                 });
             }};
@@ -170,10 +198,11 @@ HandlerEntry state_command(std::string_view command, Body body) {
 // The same for a command that works with no state: `body(const
 // CommandContext&, const Args&...)`.
 template <typename... Args, typename Body>
-HandlerEntry stateless_command(std::string_view command, Body body) {
-    return {command, sizeof...(Args), Takes::Nothing,
-            [body = std::move(body)](const CommandContext& context, const json::Value& arguments) {
-                return detail::read_then<Args...>(context, arguments,
+CommandRow stateless_command(std::string_view command, std::vector<std::string_view> arguments, Levels levels,
+                             Body body) {
+    return {command, std::move(arguments), levels, Takes::Nothing, sizeof...(Args),
+            [body = std::move(body)](const CommandContext& context, const json::Value& values) {
+                return detail::read_then<Args...>(context, values,
                                                   [&](const Args&... read) { return body(context, read...); });
             }};
 }

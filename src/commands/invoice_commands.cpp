@@ -28,11 +28,11 @@ NewInvoice draft_from_input(const NewInvoiceInput& input) {
 
 }  // namespace
 
-std::vector<HandlerEntry> invoice_command_handlers() {
+std::vector<CommandRow> invoice_command_rows() {
     return {
         // The rate in force when the draft is saved prices its tax.
         state_command<NewInvoiceInput>(
-            "create_draft_invoice",
+            "create_draft_invoice", {"input"}, Access::Staff,
             [](AppState& state, const CommandContext&, const NewInvoiceInput& input) -> Result<std::int64_t> {
                 const NewInvoice draft = draft_from_input(input);
                 auto settings = settings_service::get_settings(*state.settings);
@@ -41,20 +41,21 @@ std::vector<HandlerEntry> invoice_command_handlers() {
                                                              settings->tax_rate_bps);
             }),
         state_command<std::int64_t, NewInvoiceInput>(
-            "update_draft_invoice", [](AppState& state, const CommandContext&, const std::int64_t& invoice_id,
-                                       const NewInvoiceInput& input) -> Result<void> {
+            "update_draft_invoice", {"invoice_id", "input"}, Access::Staff,
+            [](AppState& state, const CommandContext&, const std::int64_t& invoice_id,
+               const NewInvoiceInput& input) -> Result<void> {
                 const NewInvoice draft = draft_from_input(input);
                 auto settings = settings_service::get_settings(*state.settings);
                 if (!settings) return std::unexpected(settings.error());
                 return invoice_service::update_draft_invoice(*state.invoices, *state.products, invoice_id, draft,
                                                              settings->tax_rate_bps);
             }),
-        state_command<std::int64_t>("delete_draft_invoice",
+        state_command<std::int64_t>("delete_draft_invoice", {"invoice_id"}, Access::Staff,
                                     [](AppState& state, const CommandContext&, const std::int64_t& invoice_id) {
                                         return invoice_service::delete_draft_invoice(*state.invoices, invoice_id);
                                     }),
         state_command<SendInvoiceInput>(
-            "send_invoice",
+            "send_invoice", {"input"}, Access::Staff,
             [](AppState& state, const CommandContext& context, const SendInvoiceInput& input) -> Result<void> {
                 auto sent = authored(context, input);
                 if (!sent) return std::unexpected(sent.error());
@@ -64,7 +65,7 @@ std::vector<HandlerEntry> invoice_command_handlers() {
                                                      settings->default_tax_payable_account_id);
             }),
         state_command<VoidInvoiceInput>(
-            "void_invoice",
+            "void_invoice", {"input"}, Access::Manager,
             [](AppState& state, const CommandContext& context, const VoidInvoiceInput& input) -> Result<void> {
                 auto voided = authored(context, input);
                 if (!voided) return std::unexpected(voided.error());
@@ -74,7 +75,7 @@ std::vector<HandlerEntry> invoice_command_handlers() {
                                                      settings->default_tax_payable_account_id);
             }),
         state_command<RecordPaymentInput>(
-            "record_payment",
+            "record_payment", {"input"}, Access::Staff,
             [](AppState& state, const CommandContext& context,
                const RecordPaymentInput& input) -> Result<std::int64_t> {
                 auto payment = authored(context, input);
@@ -82,7 +83,7 @@ std::vector<HandlerEntry> invoice_command_handlers() {
                 return invoice_service::record_payment(*state.invoices, *payment);
             }),
         state_command<NewCreditNoteInput>(
-            "record_credit_note",
+            "record_credit_note", {"input"}, Access::Manager,
             [](AppState& state, const CommandContext& context,
                const NewCreditNoteInput& input) -> Result<std::int64_t> {
                 auto credit_note = authored(context, input);
@@ -94,26 +95,28 @@ std::vector<HandlerEntry> invoice_command_handlers() {
             }),
         // The full list is a read of the SQLite store alone; the services'
         // repository interface does not carry it.
-        state_command<>("list_invoices",
+        state_command<>("list_invoices", {}, Access::Staff,
                         [](AppState& state, const CommandContext&) -> Result<std::vector<Invoice>> {
                             auto* store = dynamic_cast<InvoiceRepo*>(state.invoices.get());
                             if (store == nullptr) return repository_error("the invoice list is not available");
                             return store->list_invoices();
                         }),
-        state_command<PageRequest>("get_invoice_page",
+        state_command<PageRequest>("get_invoice_page", {"request"}, Access::Staff,
                                    [](AppState& state, const CommandContext&, const PageRequest& request) {
                                        return invoice_service::get_invoice_page(*state.invoices, request);
                                    }),
-        state_command<std::int64_t>("get_invoice_detail",
+        state_command<std::int64_t>("get_invoice_detail", {"invoiceId"}, Access::Staff,
                                     [](AppState& state, const CommandContext&, const std::int64_t& invoice_id) {
                                         return invoice_service::get_invoice_detail(*state.invoices, invoice_id);
                                     }),
-        state_command<>("get_ar_aging", [](AppState& state, const CommandContext&) {
+        // Only the receivables report of the hidden report screens reads it.
+        state_command<>("get_ar_aging", {}, Access::Manager, [](AppState& state, const CommandContext&) {
             return invoice_service::get_ar_aging(*state.invoices);
         }),
         state_command<std::int64_t, std::int64_t>(
-            "get_invoice_payment_candidates", [](AppState& state, const CommandContext&,
-                                                 const std::int64_t& invoice_id, const std::int64_t& balance_cents) {
+            "get_invoice_payment_candidates", {"invoice_id", "balance_cents"}, Access::Staff,
+            [](AppState& state, const CommandContext&, const std::int64_t& invoice_id,
+               const std::int64_t& balance_cents) {
                 return invoice_service::get_invoice_payment_candidates(*state.invoices, invoice_id, balance_cents);
             }),
     };

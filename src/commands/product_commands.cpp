@@ -11,16 +11,16 @@
 
 namespace shop::commands {
 
-std::vector<HandlerEntry> product_command_handlers() {
+std::vector<CommandRow> product_command_rows() {
     return {
-        state_command<>("list_products",
+        state_command<>("list_products", {}, Access::Staff,
                         [](AppState& state, const CommandContext&) { return state.products->list_products(); }),
-        state_command<PageRequest>("get_product_page",
+        state_command<PageRequest>("get_product_page", {"request"}, Access::Staff,
                                    [](AppState& state, const CommandContext&, const PageRequest& request) {
                                        return product_service::get_product_page(*state.products, request);
                                    }),
         state_command<NewProductInput>(
-            "create_product",
+            "create_product", {"input"}, Access::Staff,
             [](AppState& state, const CommandContext& context, const NewProductInput& input) -> Result<std::int64_t> {
                 auto author = acting_user_id(context);
                 if (!author) return std::unexpected(author.error());
@@ -28,12 +28,12 @@ std::vector<HandlerEntry> product_command_handlers() {
                                                        input.inventory_account_id,
                                                        input.opening_stock_offset_account_id, *author);
             }),
-        state_command<UpdateProductInput>("update_product",
+        state_command<UpdateProductInput>("update_product", {"product"}, Access::Staff,
                                           [](AppState& state, const CommandContext&, const UpdateProductInput& edit) {
                                               return state.products->update_product(edit);
                                           }),
         state_command<AdjustStockInput>(
-            "adjust_stock",
+            "adjust_stock", {"input"}, Access::Staff,
             [](AppState& state, const CommandContext& context, const AdjustStockInput& input) -> Result<void> {
                 auto author = acting_user_id(context);
                 if (!author) return std::unexpected(author.error());
@@ -42,7 +42,7 @@ std::vector<HandlerEntry> product_command_handlers() {
                 return product_service::adjust_stock(*state.products, adjustment, *author);
             }),
         state_command<TransferStockInput>(
-            "transfer_stock",
+            "transfer_stock", {"input"}, Access::Staff,
             [](AppState& state, const CommandContext& context, const TransferStockInput& input) -> Result<void> {
                 auto author = acting_user_id(context);
                 if (!author) return std::unexpected(author.error());
@@ -50,7 +50,7 @@ std::vector<HandlerEntry> product_command_handlers() {
                 transfer.created_by = *author;
                 return product_service::transfer_stock(*state.products, transfer);
             }),
-        state_command<std::int64_t>("get_stock_movements",
+        state_command<std::int64_t>("get_stock_movements", {"productId"}, Access::Staff,
                                     [](AppState& state, const CommandContext&, std::int64_t product_id) {
                                         return product_service::get_stock_movements(*state.products, product_id);
                                     }),

@@ -41,12 +41,12 @@ json::Reply search_sales(const CommandContext& context, const json::Value& argum
 
 }  // namespace
 
-std::vector<HandlerEntry> sales_command_handlers() {
+std::vector<CommandRow> sales_command_rows() {
     return {
         // Settings are read anew for every sale, so a change of the tax rate
         // applies to the next sale at once.
         state_command<NewSaleInput>(
-            "record_sale",
+            "record_sale", {"input"}, Access::Staff,
             [](AppState& state, const CommandContext& context, const NewSaleInput& input) -> Result<std::int64_t> {
                 auto cashier = acting_user_id(context);
                 if (!cashier) return std::unexpected(cashier.error());
@@ -59,16 +59,19 @@ std::vector<HandlerEntry> sales_command_handlers() {
                 return pos_service::record_sale(*state.products, *state.sales, sale, settings->tax_rate_bps,
                                                 settings->default_tax_payable_account_id);
             }),
-        HandlerEntry{"search_sales", 3, Takes::State, search_sales},
+        // Reads its own arguments, as a filter may be left out.
+        CommandRow{"search_sales", {"total_cents", "start_date", "end_date"}, Access::Staff, Takes::State, 3,
+                   search_sales},
         state_command<GetSaleDetailInput>(
-            "get_sale_detail", [](AppState& state, const CommandContext&, const GetSaleDetailInput& input) {
+            "get_sale_detail", {"input"}, Access::Staff,
+            [](AppState& state, const CommandContext&, const GetSaleDetailInput& input) {
                 return pos_service::get_sale_detail(*state.sales, input.entry_id);
             }),
-        // The owner-or-bookkeeper check is the authorization table's, made
+        // The owner-or-bookkeeper check is the row's level, applied
         // before the arguments are read; the refund takes back the tax the sale
         // recorded, so only the Tax Payable account comes from the settings.
         state_command<NewRefundInput>(
-            "record_refund",
+            "record_refund", {"input"}, Access::Manager,
             [](AppState& state, const CommandContext& context, const NewRefundInput& input) -> Result<std::int64_t> {
                 auto author = acting_user_id(context);
                 if (!author) return std::unexpected(author.error());

@@ -8,26 +8,27 @@
 
 namespace shop::commands {
 
-std::vector<HandlerEntry> settings_command_handlers() {
+std::vector<CommandRow> settings_command_rows() {
     return {
-        state_command<>("get_settings",
+        state_command<>("get_settings", {}, Access::Public,
                         [](AppState& state, const CommandContext&) {
                             return settings_service::get_settings(*state.settings);
                         }),
         // The service keeps the stored logo path and device identifier, so the
         // settings screen can never overwrite either.
-        state_command<AppSettings>("update_settings",
+        state_command<AppSettings>("update_settings", {"settings"}, Access::Setup,
                                    [](AppState& state, const CommandContext&, const AppSettings& settings) {
                                        return settings_service::update_settings(*state.settings, *state.accounts,
                                                                                 settings);
                                    }),
         // Safe to repeat: accounts are found by name and set defaults stay.
-        state_command<>("seed_default_chart_of_accounts",
+        state_command<>("seed_default_chart_of_accounts", {}, Access::Setup,
                         [](AppState& state, const CommandContext&) {
                             return settings_service::seed_default_chart_of_accounts(*state.accounts, *state.settings);
                         }),
-        // Only reports: unlike the start-up run it queues no error report.
-        state_command<>("run_ledger_health_check",
+        // Only reports: unlike the start-up run it queues no error report. It
+        // reads the ledger's figures, which only the hidden screens show.
+        state_command<>("run_ledger_health_check", {}, Access::Manager,
                         [](AppState& state, const CommandContext&) {
                             return state.health_check->check_ledger_health();
                         }),

@@ -55,9 +55,9 @@ json::Reply save_role(const CommandContext& context, const TerminalConfig& confi
 
 }  // namespace
 
-std::vector<HandlerEntry> terminal_command_handlers() {
+std::vector<CommandRow> terminal_command_rows() {
     return {
-        stateless_command<>("get_terminal_config",
+        stateless_command<>("get_terminal_config", {}, Access::Public,
                             [](const CommandContext& context) {
                                 auto path = terminal_config_path(context);
                                 if (!path) return json::failure_reply(std::move(path.error()));
@@ -66,7 +66,7 @@ std::vector<HandlerEntry> terminal_command_handlers() {
                                 if (!config) return json::failure_reply(config.error().display());
                                 return json::success_reply(reply_text(*config));
                             }),
-        stateless_command<>("needs_terminal_setup",
+        stateless_command<>("needs_terminal_setup", {}, Access::Public,
                             [](const CommandContext& context) -> std::expected<bool, std::string> {
                                 auto path = terminal_config_path(context);
                                 if (!path) return std::unexpected(std::move(path.error()));
@@ -76,7 +76,7 @@ std::vector<HandlerEntry> terminal_command_handlers() {
         // The role file stays written when the initialisation fails, so the
         // next start runs the same initialisation from it. The host runs the
         // initialisation once per process; a later call only succeeds.
-        stateless_command<>("confirm_primary_setup",
+        stateless_command<>("confirm_primary_setup", {}, Access::Public,
                             [](const CommandContext& context) {
                                 auto saved = save_role(context, PrimaryTerminal{});
                                 if (!saved.ok) return saved;
@@ -88,7 +88,8 @@ std::vector<HandlerEntry> terminal_command_handlers() {
         // Address and token are kept as typed; a terminal running as a primary
         // goes on as one until the program starts again.
         stateless_command<SaveSecondaryConfigInput>(
-            "save_secondary_config", [](const CommandContext& context, const SaveSecondaryConfigInput& input) {
+            "save_secondary_config", {"input"}, Access::Public,
+            [](const CommandContext& context, const SaveSecondaryConfigInput& input) {
                 return save_role(context, SecondaryTerminal{input.primary_ip, input.primary_port, input.device_token});
             }),
     };

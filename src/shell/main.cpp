@@ -120,6 +120,9 @@ gboolean setup_when_loop_is_ready(gpointer data) {
 int main(int argc, char** argv) {
     platform::install_panic_hook();
     shell::install_console_log(std::getenv(shell::log_filter_variable));
+    // A command without its handler or level is a defect of the build; no
+    // window opens over it.
+    if (auto refusal = commands::start_refusal(commands::CommandTable::window())) platform::fatal(*refusal);
     shell::AppConfiguration configuration = configuration_on_large_stack();
 
     // Kept before GTK takes its own options out, so a restart repeats the call.

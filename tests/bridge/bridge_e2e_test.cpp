@@ -84,13 +84,15 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Starts the bridge with its standard output (and, when asked, its standard
-// error) on a pipe; the read end is returned. The bridge ends with this
-// process, so a test that crashes leaves no server behind.
-std::pair<pid_t, int> spawn_bridge(std::vector<std::string> arguments, const fs::path& xdg, bool capture_errors) {
+// Starts the bridge (or another build of it) with its standard output (and,
+// when asked, its standard error) on a pipe; the read end is returned. The
+// bridge ends with this process, so a test that crashes leaves no server
+// behind.
+std::pair<pid_t, int> spawn_bridge(std::vector<std::string> arguments, const fs::path& xdg, bool capture_errors,
+                                   const char* program = COMMAND_BRIDGE_PATH) {
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    arguments.insert(arguments.begin(), COMMAND_BRIDGE_PATH);
+    arguments.insert(arguments.begin(), program);
     auto environment = child_environment(xdg);
     auto argv = pointers_to(arguments);
     auto envp = pointers_to(environment);
@@ -103,7 +105,7 @@ std::pair<pid_t, int> spawn_bridge(std::vector<std::string> arguments, const fs:
         if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(126);
         if (dup2(pipe_ends[1], STDOUT_FILENO) < 0) _exit(126);
         if (capture_errors && dup2(pipe_ends[1], STDERR_FILENO) < 0) _exit(126);
-        execve(COMMAND_BRIDGE_PATH, argv.data(), envp.data());
+        execve(program, argv.data(), envp.data());
         _exit(127);
     }
     close(pipe_ends[1]);
@@ -169,8 +171,9 @@ private:
 };
 
 // Runs the bridge to its end and collects everything it printed.
-std::pair<int, std::string> run_bridge_to_end(std::vector<std::string> arguments, const fs::path& xdg) {
-    auto [pid, output] = spawn_bridge(std::move(arguments), xdg, true);
+std::pair<int, std::string> run_bridge_to_end(std::vector<std::string> arguments, const fs::path& xdg,
+                                              const char* program = COMMAND_BRIDGE_PATH) {
+    auto [pid, output] = spawn_bridge(std::move(arguments), xdg, true, program);
     std::string printed;
     char buffer[4096];
     for (ssize_t got; (got = read(output, buffer, sizeof buffer)) > 0;)
@@ -668,6 +671,20 @@ TEST(BridgeStartupTest, FoldersThatAreNoFoldersAreRefused) {
         EXPECT_NE(printed.find(message), std::string::npos) << printed;
     }
     // Nothing is opened before the assets are found.
+    EXPECT_FALSE(fs::exists(data));
+}
+
+TEST(BridgeStartupTest, ABrokenCommandTableStopsTheStartNamingEachCommand) {
+    TempFolder folder;
+    const fs::path data = folder.path() / "data";
+    const auto [code, printed] = run_bridge_to_end({"--data-dir", data.string(), "--port", "0"},
+                                                   folder.path() / "xdg", BROKEN_TABLE_BRIDGE_PATH);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(printed.find("command-bridge: the command table is broken: command `get_stock_movements` has no "
+                           "handler; handler of `get_app_version` reads 0 arguments, declared 1"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("listening on"), std::string::npos) << printed;
     EXPECT_FALSE(fs::exists(data));
 }
 

@@ -378,6 +378,11 @@ void run_connection(tcp::socket socket, Bridge& bridge, std::atomic<int>& open_c
 }
 
 int run(const Options& options) {
+    // Refused as the program refuses it, before the data folder is touched.
+    if (auto refusal = commands::start_refusal(commands::CommandTable::window())) {
+        fmt::print(stderr, "command-bridge: {}\n", *refusal);
+        return 1;
+    }
     std::error_code ignored;
     if (options.assets && !std::filesystem::is_directory(*options.assets, ignored)) {
         fmt::print(stderr, "command-bridge: --assets {} is not a folder\n", options.assets->string());
@@ -398,9 +403,6 @@ int run(const Options& options) {
     if (auto setup = terminal.check_terminal_setup(); !setup) {
         fmt::print(stderr, "command-bridge: {}\n", startup::stop_message(setup.error()));
         return 1;
-    }
-    for (const auto& problem : commands::CommandTable::window().problems()) {
-        fmt::print(stderr, "command-bridge: command table: {}\n", problem);
     }
     Bridge bridge(terminal, options.assets);
 

@@ -90,40 +90,42 @@ TEST(AuthorizationTable, EveryCommandHasTheLevelOfItsList) {
     EXPECT_EQ(seen.size(), expected.size());
 }
 
-TEST(AuthorizationTable, EveryDeclaredWindowCommandHasAnEntry) {
-    for (const auto& declaration : window_command_declarations()) {
-        EXPECT_TRUE(command_access(declaration.name, Channel::Window)) << declaration.name;
+TEST(AuthorizationTable, EveryWindowRowHasItsEntry) {
+    for (const auto& row : CommandTable::window().rows()) {
+        EXPECT_EQ(command_access(row.name, Channel::Window), row.access) << row.name;
     }
     EXPECT_EQ(command_access("Login", Channel::Window), std::nullopt);
 }
 
-// A table of real command names over handlers that tell who ran them, so
-// every level can be tried before the real bodies exist.
+// The levels the one authorization table holds for a command.
+Levels real_levels(std::string_view command) {
+    const auto window = command_access(command, Channel::Window);
+    const auto network = command_access(command, Channel::Network);
+    if (!window || !network) throw std::runtime_error("no authorization entry for " + std::string(command));
+    return {*window, *network};
+}
+
+// Real command names with their real levels over handlers that tell who ran
+// them, so every level can be tried before the real bodies exist.
 CommandTable probe_table() {
     const auto who = [](AppState&, const CommandContext& context) -> Result<std::string> {
         return context.user ? context.user->name : std::string("nobody");
     };
-    static const std::vector<CommandDeclaration> declared{
-        {"get_settings", {}},       {"update_settings", {}}, {"list_products", {}},
-        {"get_trial_balance", {}},  {"create_user", {}},     {"record_sms_payment", {}},
-        {"list_backups", {}, Takes::Nothing},
-    };
-    std::vector<HandlerEntry> handlers{
-        state_command<>("get_settings", who),
-        state_command<>("update_settings", who),
-        state_command<>("list_products", who),
-        state_command<>("get_trial_balance", who),
-        state_command<>("create_user", who),
-        // A command that records its actor takes it from the session.
-        state_command<>("record_sms_payment",
-                        [](AppState&, const CommandContext& context) { return acting_user_id(context); }),
-        stateless_command<>("list_backups", [](const CommandContext& context) -> std::expected<std::string, std::string> {
-            return context.user ? context.user->name : std::string("nobody");
-        }),
-    };
-    std::vector<std::vector<HandlerEntry>> lists;
-    lists.push_back(std::move(handlers));
-    auto table = CommandTable::build(declared, std::move(lists));
+    std::vector<CommandRow> rows;
+    for (const std::string_view name :
+         {"get_settings", "update_settings", "list_products", "get_trial_balance", "create_user"}) {
+        rows.push_back(state_command<>(name, {}, real_levels(name), who));
+    }
+    // A command that records its actor takes it from the session.
+    rows.push_back(state_command<>("record_sms_payment", {}, real_levels("record_sms_payment"),
+                                   [](AppState&, const CommandContext& context) { return acting_user_id(context); }));
+    rows.push_back(stateless_command<>("list_backups", {}, real_levels("list_backups"),
+                                       [](const CommandContext& context) -> std::expected<std::string, std::string> {
+                                           return context.user ? context.user->name : std::string("nobody");
+                                       }));
+    std::vector<std::vector<CommandRow>> lists;
+    lists.push_back(std::move(rows));
+    auto table = CommandTable::build(std::move(lists));
     if (!table.problems().empty()) throw std::runtime_error(table.problems().front());
     return table;
 }
