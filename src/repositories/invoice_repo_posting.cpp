@@ -12,6 +12,7 @@
 #include "db/journal_insert.hpp"
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
+#include "domain/stock_rules.hpp"
 #include "repositories/invoice_repo.hpp"
 #include "repositories/invoice_repo_rows.hpp"
 #include "repositories/single_row.hpp"
@@ -52,8 +53,8 @@ Result<void> move_stock(Connection& connection, std::int64_t invoice_id, const S
     const std::string_view column = repositories::stock_column(line.fulfillment_location);
     auto on_hand = repositories::query_product_stock(connection, line.product_id, line.fulfillment_location);
     if (!on_hand) return std::unexpected(on_hand.error());
-    if (direction == Direction::Out && *on_hand < line.qty) {
-        return invalid_input(fmt::format("insufficient {} for product {}", column, line.product_id));
+    if (direction == Direction::Out) {
+        if (auto covered = check_stock(line, *on_hand, StockWording::InvoiceRecheck); !covered) return covered;
     }
     auto change = direction == Direction::Out ? checked_sub(0, line.qty) : Result<std::int64_t>(line.qty);
     if (!change) return std::unexpected(change.error());

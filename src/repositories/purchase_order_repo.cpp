@@ -17,6 +17,7 @@
 #include "db/journal_insert.hpp"
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
+#include "domain/stock_rules.hpp"
 #include "repositories/single_row.hpp"
 #include "repositories/statement_helpers.hpp"
 
@@ -347,13 +348,11 @@ Result<std::int64_t> PurchaseOrderRepo::record_purchase_order_return(const NewPu
         }
 
         for (const auto& stock_line : stock_lines) {
-            const std::string_view column = repositories::stock_column(stock_line.fulfillment_location);
             auto on_hand =
                 repositories::query_product_stock(connection, stock_line.product_id, stock_line.fulfillment_location);
             if (!on_hand) return std::unexpected(on_hand.error());
-            if (*on_hand < stock_line.qty) {
-                return invalid_input(
-                    fmt::format("insufficient {} to return — have {}, need {}", column, *on_hand, stock_line.qty));
+            if (auto covered = check_stock(stock_line, *on_hand, StockWording::ReturnRecheck); !covered) {
+                return std::unexpected(covered.error());
             }
             auto change = checked_sub(0, stock_line.qty);
             if (!change) return std::unexpected(change.error());

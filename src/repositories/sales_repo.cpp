@@ -17,6 +17,7 @@
 #include "db/embedded_scripts.hpp"
 #include "db/journal_insert.hpp"
 #include "domain/money.hpp"
+#include "domain/stock_rules.hpp"
 #include "repositories/single_row.hpp"
 #include "repositories/statement_helpers.hpp"
 
@@ -34,40 +35,18 @@ using db::Row;
 using db::SqlValue;
 
 // Lines that repeat a product at one location draw on the same stock, so the
-// re-check compares their sum; first-seen order keeps the refusal stable.
-struct StockNeed {
-    std::int64_t product_id = 0;
-    FulfillmentLocation location = FulfillmentLocation::Store;
-    std::int64_t qty = 0;
-};
-
-Result<std::vector<StockNeed>> stock_needs(const std::vector<PricedSaleLine>& lines) {
-    std::vector<StockNeed> needs;
-    std::map<std::pair<std::int64_t, FulfillmentLocation>, std::size_t> position;
-    for (const auto& line : lines) {
-        auto [at, added] = position.try_emplace({line.product_id, line.fulfillment_location}, needs.size());
-        if (added) {
-            needs.push_back({line.product_id, line.fulfillment_location, line.qty});
-            continue;
-        }
-        auto sum = checked_add(needs[at->second].qty, line.qty);
-        if (!sum) return std::unexpected(sum.error());
-        needs[at->second].qty = *sum;
-    }
-    return needs;
-}
-
+// re-check compares their sum.
 Result<void> recheck_stock(Connection& connection, const std::vector<PricedSaleLine>& lines) {
-    auto needs = stock_needs(lines);
-    if (!needs) return std::unexpected(needs.error());
-    for (const auto& need : *needs) {
-        auto on_hand = repositories::query_product_stock(connection, need.product_id, need.location);
-        if (!on_hand) return std::unexpected(on_hand.error());
-        if (*on_hand < need.qty) {
-            return invalid_input(fmt::format("insufficient {} for product {}: have {}, need {}",
-                                             repositories::stock_column(need.location), need.product_id,
-                                             *on_hand, need.qty));
+    StockNeeds needs;
+    for (const auto& line : lines) {
+        if (auto added = needs.add({line.product_id, line.qty, line.fulfillment_location}); !added) {
+            return std::unexpected(added.error());
         }
+    }
+    for (const auto& need : needs.needs()) {
+        auto on_hand = repositories::query_product_stock(connection, need.product_id, need.fulfillment_location);
+        if (!on_hand) return std::unexpected(on_hand.error());
+        if (auto covered = check_stock(need, *on_hand, StockWording::SaleRecheck); !covered) return covered;
     }
     return {};
 }

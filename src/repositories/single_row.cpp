@@ -12,6 +12,7 @@
 #include "db/embedded_scripts.hpp"
 #include "db/stored_text.hpp"
 #include "db/token_digest.hpp"
+#include "domain/stock_rules.hpp"
 
 namespace shop::repositories {
 
@@ -247,9 +248,7 @@ Result<PurchaseOrderDetail> purchase_order_detail_from_stored(const StoredPurcha
     };
 }
 
-std::string_view stock_column(FulfillmentLocation location) {
-    return location == FulfillmentLocation::Warehouse ? "warehouse_qty" : "stock_qty";
-}
+std::string_view stock_column(FulfillmentLocation location) { return stock_quantity_field(location); }
 
 // ---- Lookups of a row that must exist ----
 

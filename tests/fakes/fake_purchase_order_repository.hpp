@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "domain/stock_rules.hpp"
 #include "fakes/fake_product_repository.hpp"
 #include "fakes/fake_supplier_repository.hpp"
 #include "repositories/purchase_order_repository.hpp"
@@ -222,10 +223,8 @@ public:
                 auto product = products_.rows.find(stock_line.product_id);
                 if (product == products_.rows.end()) return no_rows();
                 std::int64_t& on_hand = stock_at(product->second, stock_line.fulfillment_location);
-                if (on_hand < stock_line.qty) {
-                    return invalid_input(fmt::format("insufficient {} to return — have {}, need {}",
-                                                     column_of(stock_line.fulfillment_location), on_hand,
-                                                     stock_line.qty));
+                if (auto covered = check_stock(stock_line, on_hand, StockWording::ReturnRecheck); !covered) {
+                    return std::unexpected(covered.error());
                 }
                 on_hand -= stock_line.qty;
                 movements.push_back(
@@ -266,9 +265,6 @@ private:
 
     static std::int64_t& stock_at(Product& product, FulfillmentLocation location) {
         return location == FulfillmentLocation::Warehouse ? product.warehouse_qty : product.stock_qty;
-    }
-    static const char* column_of(FulfillmentLocation location) {
-        return location == FulfillmentLocation::Warehouse ? "warehouse_qty" : "stock_qty";
     }
 
     std::string product_name(std::int64_t product_id) const {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "domain/money.hpp"
+#include "domain/stock_rules.hpp"
 
 namespace shop {
 
@@ -57,13 +58,14 @@ Result<StockAdjustmentPlan> plan_stock_adjustment(std::int64_t stock_qty, std::i
 Result<StockTransferChange> check_stock_transfer(const Product& product, const TransferStockInput& input) {
     if (input.qty < 1) return invalid_input("transfer quantity must be positive");
     const bool to_warehouse = input.direction == StockTransferDirection::ToWarehouse;
-    const std::int64_t at_source = to_warehouse ? product.stock_qty : product.warehouse_qty;
-    const std::int64_t at_destination = to_warehouse ? product.warehouse_qty : product.stock_qty;
-    if (at_source < input.qty) {
-        return invalid_input(fmt::format("not enough stock to transfer for '{}': have {}, need {}", product.name,
-                                         at_source, input.qty));
+    const auto source = to_warehouse ? FulfillmentLocation::Store : FulfillmentLocation::Warehouse;
+    const auto destination = to_warehouse ? FulfillmentLocation::Warehouse : FulfillmentLocation::Store;
+    if (auto covered = check_stock({input.product_id, input.qty, source}, stock_on_hand(product, source),
+                                   StockWording::Transfer, product.name);
+        !covered) {
+        return std::unexpected(covered.error());
     }
-    auto destination_after = checked_add(at_destination, input.qty);
+    auto destination_after = checked_add(stock_on_hand(product, destination), input.qty);
     if (!destination_after) return std::unexpected(destination_after.error());
     if (to_warehouse) return StockTransferChange{-input.qty, input.qty};
     return StockTransferChange{input.qty, -input.qty};

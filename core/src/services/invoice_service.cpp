@@ -12,6 +12,7 @@
 #include "domain/allocation.hpp"
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
+#include "domain/stock_rules.hpp"
 
 namespace shop::invoice_service {
 
@@ -31,7 +32,7 @@ struct Goods {
     std::vector<StockLine> stock;
 };
 
-Result<Goods> price_goods(ProductRepository& products, const std::vector<InvoiceLine>& lines, bool check_stock) {
+Result<Goods> price_goods(ProductRepository& products, const std::vector<InvoiceLine>& lines, bool goods_leave) {
     Goods goods;
     for (const auto& line : lines) {
         if (!line.product_id) continue;
@@ -39,17 +40,16 @@ Result<Goods> price_goods(ProductRepository& products, const std::vector<Invoice
         if (!found) return std::unexpected(found.error());
         if (!*found) return invalid_input(fmt::format("no product with id {}", *line.product_id));
         const Product& product = **found;
-        if (check_stock) {
-            const bool warehouse = line.fulfillment_location == FulfillmentLocation::Warehouse;
-            const std::int64_t on_hand = warehouse ? product.warehouse_qty : product.stock_qty;
-            if (on_hand < line.qty) {
-                return invalid_input(fmt::format("insufficient {} stock for '{}': have {}, need {}",
-                                                 to_text(line.fulfillment_location), product.name, on_hand,
-                                                 line.qty));
-            }
+        const StockLine moved{*line.product_id, line.qty, line.fulfillment_location};
+        // Line by line here; storage takes the lines out one after another, so
+        // lines of one product are held to their sum there.
+        if (goods_leave) {
+            auto covered = check_stock(moved, stock_on_hand(product, moved.fulfillment_location),
+                                       StockWording::Request, product.name);
+            if (!covered) return std::unexpected(covered.error());
         }
         if (!add_into(goods.cost_cents, checked_mul(product.cost_cents, line.qty))) return amount_too_large();
-        goods.stock.push_back({*line.product_id, line.qty, line.fulfillment_location});
+        goods.stock.push_back(moved);
     }
     return goods;
 }

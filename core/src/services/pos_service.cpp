@@ -5,18 +5,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "domain/allocation.hpp"
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
+#include "domain/stock_rules.hpp"
 
 namespace shop::pos_service {
-
-namespace {
-
-}  // namespace
 
 Result<std::int64_t> record_sale(ProductRepository& products, SalesRepository& sales, const NewSaleInput& input,
                                  std::int64_t tax_rate_bps, std::optional<std::int64_t> tax_payable_account_id) {
@@ -28,8 +24,7 @@ Result<std::int64_t> record_sale(ProductRepository& products, SalesRepository& s
     std::vector<bool> taxable;
     priced.reserve(input.items.size());
     line_amounts.reserve(input.items.size());
-    // Lines that repeat a product at one location draw on the same stock.
-    std::map<std::pair<std::int64_t, FulfillmentLocation>, std::int64_t> needed;
+    StockNeeds needed;
     std::int64_t subtotal = 0;
     std::int64_t cost_total = 0;
 
@@ -39,14 +34,12 @@ Result<std::int64_t> record_sale(ProductRepository& products, SalesRepository& s
         if (!*found) return invalid_input(fmt::format("product {} not found", item.product_id));
         const Product& product = **found;
 
-        const bool warehouse = item.fulfillment_location == FulfillmentLocation::Warehouse;
-        const std::int64_t on_hand = warehouse ? product.warehouse_qty : product.stock_qty;
-        auto need = checked_add(needed[{item.product_id, item.fulfillment_location}], item.qty);
+        auto need = needed.add({item.product_id, item.qty, item.fulfillment_location});
         if (!need) return std::unexpected(need.error());
-        needed[{item.product_id, item.fulfillment_location}] = *need;
-        if (on_hand < *need) {
-            return invalid_input(fmt::format("insufficient {} stock for '{}': have {}, need {}",
-                                             to_text(item.fulfillment_location), product.name, on_hand, *need));
+        if (auto covered = check_stock(*need, stock_on_hand(product, item.fulfillment_location),
+                                       StockWording::Request, product.name);
+            !covered) {
+            return std::unexpected(covered.error());
         }
 
         auto amount = checked_mul(item.qty, product.price_cents);
