@@ -12,6 +12,7 @@
 #include "db/journal_insert.hpp"
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
+#include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
 #include "repositories/invoice_repo.hpp"
 #include "repositories/invoice_repo_rows.hpp"
@@ -358,11 +359,10 @@ Result<std::int64_t> InvoiceRepo::record_credit_note(const NewCreditNoteInput& c
             auto quantities = repositories::query_invoice_item_quantities(connection, item.invoice_item_id, invoice_id);
             if (!quantities) return std::unexpected(quantities.error());
             // Items earlier in this note are already counted in credited_qty.
-            auto remaining = checked_sub(quantities->qty, quantities->credited_qty);
-            if (!remaining) return std::unexpected(remaining.error());
-            if (*remaining < item.qty) {
-                return invalid_input(fmt::format("cannot credit {} of invoice item {} — only {} remaining", item.qty,
-                                                 item.invoice_item_id, *remaining));
+            if (auto creditable = check_creditable(item.invoice_item_id, item.qty, quantities->qty,
+                                                   quantities->credited_qty, RefusalWording::Recheck);
+                !creditable) {
+                return std::unexpected(creditable.error());
             }
             auto stored = connection.execute(
                 "INSERT INTO credit_note_items (credit_note_id, invoice_item_id, qty) VALUES (?1, ?2, ?3)",

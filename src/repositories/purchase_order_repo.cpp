@@ -17,6 +17,7 @@
 #include "db/journal_insert.hpp"
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
+#include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
 #include "repositories/single_row.hpp"
 #include "repositories/statement_helpers.hpp"
@@ -328,11 +329,10 @@ Result<std::int64_t> PurchaseOrderRepo::record_purchase_order_return(const NewPu
             auto quantities =
                 repositories::query_purchase_order_item_quantities(connection, item.purchase_order_item_id, po_id);
             if (!quantities) return std::unexpected(quantities.error());
-            auto remaining = checked_sub(quantities->qty, quantities->returned_qty);
-            if (!remaining) return std::unexpected(remaining.error());
-            if (item.qty > *remaining) {
-                return invalid_input(fmt::format("cannot return {} of purchase order item {} — only {} remaining",
-                                                 item.qty, item.purchase_order_item_id, *remaining));
+            if (auto returnable = check_returnable(item.purchase_order_item_id, item.qty, quantities->qty,
+                                                   quantities->returned_qty, RefusalWording::Recheck);
+                !returnable) {
+                return std::unexpected(returnable.error());
             }
             auto recorded = connection.execute(
                 "INSERT INTO purchase_order_return_items (return_id, purchase_order_item_id, qty) VALUES (?1, ?2, ?3)",

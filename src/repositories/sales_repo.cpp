@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <span>
@@ -17,6 +16,7 @@
 #include "db/embedded_scripts.hpp"
 #include "db/journal_insert.hpp"
 #include "domain/money.hpp"
+#include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
 #include "repositories/single_row.hpp"
 #include "repositories/statement_helpers.hpp"
@@ -135,10 +135,7 @@ Result<void> recheck_refundable(Connection& connection, std::int64_t sale_id,
         auto open = checked_sub(found->qty, found->refunded_qty);
         if (!open) return std::unexpected(open.error());
         const std::int64_t want = line.qty < 1 ? line.qty : wanted[line.sale_item_id];
-        if (want < 1 || want > *open) {
-            return invalid_input(fmt::format("cannot refund {} of product {} — only {} remain refundable", want,
-                                             line.product_id, std::max<std::int64_t>(*open, 0)));
-        }
+        if (auto refundable = check_refundable(line.product_id, want, *open); !refundable) return refundable;
     }
     return {};
 }

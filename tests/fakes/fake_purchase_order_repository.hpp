@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
 #include "fakes/fake_product_repository.hpp"
 #include "fakes/fake_supplier_repository.hpp"
@@ -210,10 +211,10 @@ public:
                     return l.id == item.purchase_order_item_id;
                 });
                 if (line == stored.items.end()) return no_rows();
-                const std::int64_t remaining = line->qty - line->returned_qty;
-                if (item.qty > remaining) {
-                    return invalid_input(fmt::format("cannot return {} of purchase order item {} — only {} remaining",
-                                                     item.qty, line->id, remaining));
+                if (auto returnable = check_returnable(line->id, item.qty, line->qty, line->returned_qty,
+                                                       RefusalWording::Recheck);
+                    !returnable) {
+                    return std::unexpected(returnable.error());
                 }
                 if (item.qty < 1) return repository_error("CHECK constraint failed: qty > 0");
                 recorded.items.push_back({line->product_id, "", item.qty});

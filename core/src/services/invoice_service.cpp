@@ -12,6 +12,7 @@
 #include "domain/allocation.hpp"
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
+#include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
 
 namespace shop::invoice_service {
@@ -324,11 +325,10 @@ Result<std::int64_t> record_credit_note(InvoiceRepository& invoices, const NewCr
         const auto& line = lines[pos];
         auto already = checked_add(line.credited_qty, credited_now[pos]);
         if (!already) return std::unexpected(already.error());
-        auto remaining = checked_sub(line.qty, *already);
-        if (!remaining) return std::unexpected(remaining.error());
-        if (item.qty > *remaining) {
-            return invalid_input(fmt::format("cannot credit {} of line {} — only {} remaining (already credited: {})",
-                                             item.qty, item.invoice_item_id, *remaining, *already));
+        if (auto creditable =
+                check_creditable(item.invoice_item_id, item.qty, line.qty, *already, RefusalWording::Request);
+            !creditable) {
+            return std::unexpected(creditable.error());
         }
         const bool fits = add_into(gross, checked_mul(line.unit_price_cents, item.qty)) &&
                           add_into(discount, prorate_returned_part(shares[pos], line.qty, *already, item.qty)) &&

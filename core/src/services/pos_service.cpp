@@ -10,6 +10,7 @@
 #include "domain/allocation.hpp"
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
+#include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
 
 namespace shop::pos_service {
@@ -135,9 +136,8 @@ Result<std::int64_t> record_refund(SalesRepository& sales, const NewRefundInput&
             if (!add_into(remaining, open_qty[i])) return invalid_input("amount is too large");
         }
         for (auto i : matching) remaining -= taken[i];
-        if (line.qty < 1 || line.qty > remaining) {
-            return invalid_input(fmt::format("cannot refund {} of product {} — only {} remain refundable", line.qty,
-                                             line.product_id, remaining));
+        if (auto refundable = check_refundable(line.product_id, line.qty, remaining); !refundable) {
+            return std::unexpected(refundable.error());
         }
         std::int64_t left = line.qty;
         for (auto i : matching) {

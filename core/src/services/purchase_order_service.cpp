@@ -7,6 +7,7 @@
 
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
+#include "domain/open_quantity_rules.hpp"
 
 namespace shop::purchase_order_service {
 
@@ -132,11 +133,10 @@ Result<std::int64_t> record_purchase_order_return(PurchaseOrderRepository& order
             return invalid_input(fmt::format("purchase order item {} does not belong to this purchase order",
                                              item.purchase_order_item_id));
         }
-        auto remaining = checked_sub(line->qty, line->returned_qty);
-        if (!remaining) return std::unexpected(remaining.error());
-        if (item.qty > *remaining) {
-            return invalid_input(fmt::format("cannot return {} of line {} — only {} remaining", item.qty,
-                                             item.purchase_order_item_id, *remaining));
+        if (auto returnable = check_returnable(item.purchase_order_item_id, item.qty, line->qty, line->returned_qty,
+                                               RefusalWording::Request);
+            !returnable) {
+            return std::unexpected(returnable.error());
         }
         // At the order's unit costs, so a return reverses exactly what the receipt posted.
         auto item_value = checked_mul(line->unit_cost_cents, item.qty);
