@@ -190,16 +190,26 @@ Result<void> check_breakdown(const NewInvoice& draft, const InvoiceTotals& total
     return {};
 }
 
-Result<void> require_draft(Connection& connection, std::int64_t invoice_id) {
+Result<void> require_draft(Connection& connection, std::int64_t invoice_id, InvoiceAction action) {
     auto status = repositories::query_invoice_status(connection, invoice_id);
     if (!status) return std::unexpected(status.error());
-    if (*status != "draft") return invalid_input(std::string(invoice_rows::no_longer_draft_message));
+    auto allowed = invoice_rows::recheck_status(*status, invoice_id, action);
+    if (!allowed) return std::unexpected(allowed.error());
     return {};
 }
 
 }  // namespace
 
 namespace invoice_rows {
+
+Result<InvoiceStatus> recheck_status(std::string_view stored, std::int64_t invoice_id, InvoiceAction action) {
+    auto status = db::parse_invoice_status(stored);
+    if (!status) return status;
+    if (auto allowed = check_invoice_status(action, invoice_id, *status, RefusalWording::Recheck); !allowed) {
+        return std::unexpected(allowed.error());
+    }
+    return status;
+}
 
 Result<std::vector<InvoiceLine>> read_lines(Connection& connection, std::int64_t invoice_id) {
     return query_script_rows(connection, "invoice_repo_items", {invoice_id}, [](const Row& row) -> Result<InvoiceLine> {
@@ -257,7 +267,9 @@ Result<void> InvoiceRepo::update_draft_invoice(std::int64_t invoice_id, const Ne
                                                const InvoiceTotals& totals) {
     if (auto checked = check_breakdown(draft, totals); !checked) return checked;
     return connection_.with_transaction([&](Connection& connection) -> Result<void> {
-        if (auto draft_still = require_draft(connection, invoice_id); !draft_still) return draft_still;
+        if (auto draft_still = require_draft(connection, invoice_id, InvoiceAction::Edit); !draft_still) {
+            return draft_still;
+        }
         auto updated = invoice_rows::execute_script(
             connection, "invoice_repo_update_invoice",
             {draft.customer_id, draft.invoice_date, draft.due_date, totals.total_cents, draft.discount_cents,
@@ -271,7 +283,9 @@ Result<void> InvoiceRepo::update_draft_invoice(std::int64_t invoice_id, const Ne
 
 Result<void> InvoiceRepo::delete_draft_invoice(std::int64_t invoice_id) {
     return connection_.with_transaction([&](Connection& connection) -> Result<void> {
-        if (auto draft_still = require_draft(connection, invoice_id); !draft_still) return draft_still;
+        if (auto draft_still = require_draft(connection, invoice_id, InvoiceAction::Delete); !draft_still) {
+            return draft_still;
+        }
         auto lines = connection.execute("DELETE FROM invoice_items WHERE invoice_id = ?1", {invoice_id});
         if (!lines) return std::unexpected(lines.error());
         auto invoice = connection.execute("DELETE FROM invoices WHERE id = ?1", {invoice_id});

@@ -11,6 +11,7 @@
 
 #include "db/journal_insert.hpp"
 #include "db/stored_text.hpp"
+#include "domain/document_rules.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
@@ -31,8 +32,6 @@ using db::SqlValue;
 using invoice_rows::read_columns;
 
 constexpr std::string_view changed_message = "this invoice's lines or amounts have changed since this page loaded";
-constexpr std::string_view no_longer_sent_message =
-    "this invoice is no longer sent — it may have already been paid or voided since this page loaded";
 
 // The customer's balance is set from a checked sum rather than by SQL
 // arithmetic, which would turn an overflow into a REAL in an INTEGER column.
@@ -176,8 +175,6 @@ Result<PayableInvoice> query_payable_invoice(Connection& connection, std::int64_
         });
 }
 
-bool is_open_for_payment(std::string_view status) { return status == "sent" || status == "overdue"; }
-
 }  // namespace
 
 Result<void> InvoiceRepo::send_invoice(const PricedInvoice& priced, const JournalEntry& entry,
@@ -187,7 +184,9 @@ Result<void> InvoiceRepo::send_invoice(const PricedInvoice& priced, const Journa
     return connection_.with_transaction([&](Connection& connection) -> Result<void> {
         auto status = repositories::query_invoice_status(connection, invoice_id);
         if (!status) return std::unexpected(status.error());
-        if (*status != "draft") return invalid_input(std::string(invoice_rows::no_longer_draft_message));
+        if (auto draft = invoice_rows::recheck_status(*status, invoice_id, InvoiceAction::Send); !draft) {
+            return std::unexpected(draft.error());
+        }
         if (auto same = recheck_priced(connection, priced, Posting::Send); !same) return same;
         if (auto stock = require_stock_of(stock_out, stock_of_lines(priced.lines)); !stock) return stock;
 
@@ -223,14 +222,13 @@ Result<void> InvoiceRepo::void_invoice(const PricedInvoice& priced, const Journa
     return connection_.with_transaction([&](Connection& connection) -> Result<void> {
         auto header = repositories::query_invoice_status_customer_total(connection, invoice_id);
         if (!header) return std::unexpected(header.error());
-        if (header->status != "sent") return invalid_input(std::string(no_longer_sent_message));
-        // A void reverses the whole invoice, which after a payment or a credit
-        // note would take off the receivable what was already settled.
+        if (auto sent = invoice_rows::recheck_status(header->status, invoice_id, InvoiceAction::Void); !sent) {
+            return std::unexpected(sent.error());
+        }
         auto settled = invoice_rows::read_settlement(connection, invoice_id);
         if (!settled) return std::unexpected(settled.error());
-        if (settled->payment_count > 0 || settled->credit_note_count > 0) {
-            return invalid_input(fmt::format(
-                "invoice {} has had a payment or a credit note recorded since this page loaded", invoice_id));
+        if (auto unsettled = check_nothing_settled(invoice_id, *settled, RefusalWording::Recheck); !unsettled) {
+            return unsettled;
         }
         if (auto same = recheck_priced(connection, priced, Posting::Void); !same) return same;
         if (auto stock = require_stock_of(stock_back, stock_of_lines(priced.lines)); !stock) return stock;
@@ -265,10 +263,9 @@ Result<std::int64_t> InvoiceRepo::record_payment(const NewPayment& payment, cons
         }
         auto invoice = query_payable_invoice(connection, payment.invoice_id);
         if (!invoice) return std::unexpected(invoice.error());
-        if (!is_open_for_payment(invoice->status)) {
-            return invalid_input(fmt::format(
-                "invoice is no longer open for payment (currently '{}') — it may have changed since this page loaded",
-                invoice->status));
+        if (auto payable = invoice_rows::recheck_status(invoice->status, payment.invoice_id, InvoiceAction::Pay);
+            !payable) {
+            return std::unexpected(payable.error());
         }
         auto currency = db::parse_currency(invoice->currency);
         if (!currency) return std::unexpected(currency.error());
@@ -334,14 +331,10 @@ Result<std::int64_t> InvoiceRepo::record_credit_note(const NewCreditNoteInput& c
     const std::int64_t invoice_id = credit_note.invoice_id;
 
     return connection_.with_transaction([&](Connection& connection) -> Result<std::int64_t> {
-        auto status = repositories::query_invoice_status(connection, invoice_id);
+        auto stored_status = repositories::query_invoice_status(connection, invoice_id);
+        if (!stored_status) return std::unexpected(stored_status.error());
+        auto status = invoice_rows::recheck_status(*stored_status, invoice_id, InvoiceAction::Credit);
         if (!status) return std::unexpected(status.error());
-        if (*status != "sent" && *status != "paid" && *status != "overdue") {
-            return invalid_input(
-                fmt::format("invoice is no longer in a creditable state (currently '{}') — it may "
-                            "have changed since this page loaded",
-                            *status));
-        }
         if (auto same = recheck_priced(connection, priced, Posting::CreditNote); !same) {
             return std::unexpected(same.error());
         }
@@ -396,7 +389,7 @@ Result<std::int64_t> InvoiceRepo::record_credit_note(const NewCreditNoteInput& c
         if (auto balance = change_balance(connection, *customer_id, *lowered); !balance) {
             return std::unexpected(balance.error());
         }
-        if (is_open_for_payment(*status)) {
+        if (open_for_payment(*status)) {
             if (auto settled = mark_paid_when_settled(connection, invoice_id, priced.invoice.total_cents); !settled) {
                 return std::unexpected(settled.error());
             }

@@ -1,6 +1,7 @@
 // What the two halves of InvoiceRepo share: running its embedded statements,
-// reading columns in order, and the two reads that the postings repeat inside
-// their transactions (an invoice's lines, what has been settled against it).
+// reading columns in order, the status re-check of every write, and the two
+// reads that the postings repeat inside their transactions (an invoice's
+// lines, what has been settled against it).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "db/embedded_scripts.hpp"
 #include "db/sqlite.hpp"
+#include "domain/document_rules.hpp"
 #include "domain/error.hpp"
 #include "domain/invoice_records.hpp"
 #include "repositories/statement_helpers.hpp"
@@ -23,8 +25,9 @@ using repositories::execute_script;
 using repositories::query_script_rows;
 using repositories::read_columns;
 
-inline constexpr std::string_view no_longer_draft_message =
-    "this invoice is no longer a draft — it may have been sent since this page loaded";
+// Holds a status re-read inside the transaction to what the action allows;
+// the status as read when it does.
+Result<InvoiceStatus> recheck_status(std::string_view stored, std::int64_t invoice_id, InvoiceAction action);
 
 // In line order; empty for an invoice without lines or an unknown id.
 Result<std::vector<InvoiceLine>> read_lines(db::Connection& connection, std::int64_t invoice_id);

@@ -16,6 +16,7 @@
 #include "db/embedded_scripts.hpp"
 #include "db/journal_insert.hpp"
 #include "db/stored_text.hpp"
+#include "domain/document_rules.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
@@ -35,19 +36,15 @@ using db::Connection;
 using db::Row;
 using db::SqlValue;
 
-constexpr std::string_view no_longer_draft_message =
-    "this purchase order is no longer a draft — it may have been received since this page loaded";
 constexpr std::string_view edited_since_priced_message =
     "this purchase order was edited since this page loaded — reload it before receiving";
-constexpr std::string_view no_longer_received_message =
-    "this purchase order is no longer received — it may have changed since this page loaded";
 
-Result<void> require_status(Connection& connection, std::int64_t po_id, std::string_view wanted,
-                            std::string_view refusal) {
-    auto status = repositories::query_purchase_order_status(connection, po_id);
+Result<void> require_status(Connection& connection, std::int64_t po_id, PurchaseOrderAction action) {
+    auto stored = repositories::query_purchase_order_status(connection, po_id);
+    if (!stored) return std::unexpected(stored.error());
+    auto status = db::parse_purchase_order_status(*stored);
     if (!status) return std::unexpected(status.error());
-    if (*status != wanted) return invalid_input(std::string(refusal));
-    return {};
+    return check_purchase_order_status(action, *status, RefusalWording::Recheck);
 }
 
 Result<void> insert_lines(Connection& connection, std::int64_t po_id,
@@ -203,7 +200,7 @@ Result<std::int64_t> PurchaseOrderRepo::create_draft_purchase_order(const NewPur
 Result<void> PurchaseOrderRepo::update_draft_purchase_order(std::int64_t po_id, const NewPurchaseOrderInput& input,
                                                             std::int64_t total_cents) {
     return connection_.with_transaction([&](Connection& connection) -> Result<void> {
-        if (auto draft = require_status(connection, po_id, "draft", no_longer_draft_message); !draft) return draft;
+        if (auto draft = require_status(connection, po_id, PurchaseOrderAction::Edit); !draft) return draft;
         auto updated =
             execute_script(connection, "purchase_order_repo_update_order",
                            {input.supplier_id, input.order_date, total_cents, to_text(input.currency), po_id});
@@ -216,7 +213,7 @@ Result<void> PurchaseOrderRepo::update_draft_purchase_order(std::int64_t po_id, 
 
 Result<void> PurchaseOrderRepo::delete_draft_purchase_order(std::int64_t po_id) {
     return connection_.with_transaction([&](Connection& connection) -> Result<void> {
-        if (auto draft = require_status(connection, po_id, "draft", no_longer_draft_message); !draft) return draft;
+        if (auto draft = require_status(connection, po_id, PurchaseOrderAction::Delete); !draft) return draft;
         auto lines = connection.execute("DELETE FROM purchase_order_items WHERE purchase_order_id = ?1", {po_id});
         if (!lines) return std::unexpected(lines.error());
         auto order = connection.execute("DELETE FROM purchase_orders WHERE id = ?1", {po_id});
@@ -241,7 +238,7 @@ Result<void> PurchaseOrderRepo::receive_purchase_order(const PurchaseOrder& pric
                                                        const std::vector<ReceiveLineLocationInput>& item_locations) {
     return connection_.with_transaction([&](Connection& connection) -> Result<void> {
         const std::int64_t po_id = priced.id;
-        if (auto draft = require_status(connection, po_id, "draft", no_longer_draft_message); !draft) return draft;
+        if (auto draft = require_status(connection, po_id, PurchaseOrderAction::Receive); !draft) return draft;
 
         // The entry posts the total the service read; an edit in between would
         // bring in goods the ledger does not show.
@@ -314,7 +311,7 @@ Result<std::int64_t> PurchaseOrderRepo::record_purchase_order_return(const NewPu
                                                                      const std::vector<StockLine>& stock_lines) {
     return connection_.with_transaction([&](Connection& connection) -> Result<std::int64_t> {
         const std::int64_t po_id = input.purchase_order_id;
-        if (auto received = require_status(connection, po_id, "received", no_longer_received_message); !received) {
+        if (auto received = require_status(connection, po_id, PurchaseOrderAction::Return); !received) {
             return std::unexpected(received.error());
         }
 

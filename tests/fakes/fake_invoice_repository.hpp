@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/document_rules.hpp"
 #include "domain/records.hpp"
 #include "repositories/invoice_repository.hpp"
 
@@ -222,8 +223,8 @@ private:
     void mark_paid_when_settled(std::int64_t id) {
         auto& invoice = invoices[id];
         const auto& settled = settlements[id];
-        const bool open = invoice.status == InvoiceStatus::Sent || invoice.status == InvoiceStatus::Overdue;
-        if (open && settled.amount_paid_cents + settled.amount_credited_cents >= invoice.total_cents) {
+        if (open_for_payment(invoice.status) &&
+            settled.amount_paid_cents + settled.amount_credited_cents >= invoice.total_cents) {
             invoice.status = InvoiceStatus::Paid;
         }
     }

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "domain/document_rules.hpp"
 #include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
 #include "fakes/fake_product_repository.hpp"
@@ -107,7 +108,7 @@ public:
         return transact([&]() -> Result<void> {
             auto order = stored_order(po_id);
             if (!order) return std::unexpected(order.error());
-            if ((*order)->status != PurchaseOrderStatus::Draft) return no_longer_draft();
+            if (auto draft = recheck((*order)->status, PurchaseOrderAction::Edit); !draft) return draft;
             return store_draft(**order, input, total_cents);
         });
     }
@@ -117,7 +118,7 @@ public:
         return transact([&]() -> Result<void> {
             auto order = stored_order(po_id);
             if (!order) return std::unexpected(order.error());
-            if ((*order)->status != PurchaseOrderStatus::Draft) return no_longer_draft();
+            if (auto draft = recheck((*order)->status, PurchaseOrderAction::Delete); !draft) return draft;
             orders.erase(po_id);
             return {};
         });
@@ -147,7 +148,7 @@ public:
             auto order = stored_order(priced.id);
             if (!order) return std::unexpected(order.error());
             PurchaseOrderDetail& stored = **order;
-            if (stored.status != PurchaseOrderStatus::Draft) return no_longer_draft();
+            if (auto draft = recheck(stored.status, PurchaseOrderAction::Receive); !draft) return draft;
             if (header(stored) != priced) {
                 return invalid_input(
                     "this purchase order was edited since this page loaded — reload it before receiving");
@@ -198,9 +199,8 @@ public:
             auto order = stored_order(input.purchase_order_id);
             if (!order) return std::unexpected(order.error());
             PurchaseOrderDetail& stored = **order;
-            if (stored.status != PurchaseOrderStatus::Received) {
-                return invalid_input(
-                    "this purchase order is no longer received — it may have changed since this page loaded");
+            if (auto received = recheck(stored.status, PurchaseOrderAction::Return); !received) {
+                return std::unexpected(received.error());
             }
             PurchaseOrderReturn recorded;
             recorded.id = next_return_id++;
@@ -259,9 +259,8 @@ private:
     }
 
     static std::unexpected<CoreError> no_rows() { return repository_error("Query returned no rows"); }
-    static std::unexpected<CoreError> no_longer_draft() {
-        return invalid_input(
-            "this purchase order is no longer a draft — it may have been received since this page loaded");
+    static Result<void> recheck(PurchaseOrderStatus status, PurchaseOrderAction action) {
+        return check_purchase_order_status(action, status, RefusalWording::Recheck);
     }
 
     static std::int64_t& stock_at(Product& product, FulfillmentLocation location) {

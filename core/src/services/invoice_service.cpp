@@ -10,6 +10,7 @@
 #include <string>
 
 #include "domain/allocation.hpp"
+#include "domain/document_rules.hpp"
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
@@ -171,9 +172,10 @@ Result<void> update_draft_invoice(InvoiceRepository& invoices, ProductRepository
                                   std::int64_t invoice_id, const NewInvoice& draft, std::int64_t tax_rate_bps) {
     auto invoice = find_invoice(invoices, invoice_id);
     if (!invoice) return std::unexpected(invoice.error());
-    if (invoice->status != InvoiceStatus::Draft) {
-        return invalid_input(
-            "only a draft invoice can be edited — a sent invoice must be corrected with a refund instead");
+    if (auto editable = check_invoice_status(InvoiceAction::Edit, invoice->id, invoice->status,
+                                             RefusalWording::Request);
+        !editable) {
+        return std::unexpected(editable.error());
     }
     auto totals = validate_draft(products, draft, tax_rate_bps);
     if (!totals) return std::unexpected(totals.error());
@@ -183,8 +185,10 @@ Result<void> update_draft_invoice(InvoiceRepository& invoices, ProductRepository
 Result<void> delete_draft_invoice(InvoiceRepository& invoices, std::int64_t invoice_id) {
     auto invoice = find_invoice(invoices, invoice_id);
     if (!invoice) return std::unexpected(invoice.error());
-    if (invoice->status != InvoiceStatus::Draft) {
-        return invalid_input("only a draft invoice can be deleted — a sent invoice must be voided instead");
+    if (auto deletable = check_invoice_status(InvoiceAction::Delete, invoice->id, invoice->status,
+                                              RefusalWording::Request);
+        !deletable) {
+        return std::unexpected(deletable.error());
     }
     return invoices.delete_draft_invoice(invoice_id);
 }
@@ -194,9 +198,10 @@ Result<void> send_invoice(InvoiceRepository& invoices, ProductRepository& produc
     auto invoice = find_invoice(invoices, input.invoice_id);
     if (!invoice) return std::unexpected(invoice.error());
     // A second send would post the entry, the stock and the balance twice.
-    if (invoice->status != InvoiceStatus::Draft) {
-        return invalid_input(fmt::format("only a draft invoice can be sent — invoice {} is already '{}'", invoice->id,
-                                         to_text(invoice->status)));
+    if (auto sendable =
+            check_invoice_status(InvoiceAction::Send, invoice->id, invoice->status, RefusalWording::Request);
+        !sendable) {
+        return std::unexpected(sendable.error());
     }
     auto items = invoices.list_invoice_items(invoice->id);
     if (!items) return std::unexpected(items.error());
@@ -217,18 +222,15 @@ Result<void> void_invoice(InvoiceRepository& invoices, ProductRepository& produc
                           std::optional<std::int64_t> tax_payable_account_id) {
     auto invoice = find_invoice(invoices, input.invoice_id);
     if (!invoice) return std::unexpected(invoice.error());
-    if (invoice->status != InvoiceStatus::Sent) {
-        return invalid_input(
-            "only a sent invoice can be voided — a draft should be deleted instead, and a paid/overdue invoice "
-            "needs a refund covering what's already been collected");
+    if (auto voidable =
+            check_invoice_status(InvoiceAction::Void, invoice->id, invoice->status, RefusalWording::Request);
+        !voidable) {
+        return std::unexpected(voidable.error());
     }
-    // A void reverses the whole invoice; after a payment or a credit note that
-    // would take off the receivable what was already settled.
     auto settled = invoices.get_invoice_settlement(invoice->id);
     if (!settled) return std::unexpected(settled.error());
-    if (settled->payment_count > 0 || settled->credit_note_count > 0) {
-        return invalid_input(fmt::format(
-            "invoice {} has payments or credit notes — issue a credit note instead of voiding it", invoice->id));
+    if (auto unsettled = check_nothing_settled(invoice->id, *settled, RefusalWording::Request); !unsettled) {
+        return std::unexpected(unsettled.error());
     }
     auto items = invoices.list_invoice_items(invoice->id);
     if (!items) return std::unexpected(items.error());
@@ -253,10 +255,9 @@ Result<std::int64_t> record_payment(InvoiceRepository& invoices, const RecordPay
     if (!*found) return invalid_input(fmt::format("invoice {} not found", input.invoice_id));
     const Invoice& invoice = **found;
     // A draft owes nothing yet, a void invoice nothing any more, and a paid one is settled.
-    if (invoice.status != InvoiceStatus::Sent && invoice.status != InvoiceStatus::Overdue) {
-        return invalid_input(fmt::format("a payment can only be recorded against a sent or overdue invoice — "
-                                         "invoice {} is '{}'",
-                                         invoice.id, to_text(invoice.status)));
+    if (auto payable = check_invoice_status(InvoiceAction::Pay, invoice.id, invoice.status, RefusalWording::Request);
+        !payable) {
+        return std::unexpected(payable.error());
     }
     // The receivable is held in the invoice's currency; cents of another would be taken at face value.
     if (input.currency != invoice.currency) return std::unexpected(CoreError::currency_mismatch());
@@ -280,9 +281,10 @@ Result<std::int64_t> record_credit_note(InvoiceRepository& invoices, const NewCr
                                         std::optional<std::int64_t> tax_payable_account_id) {
     auto invoice = find_invoice(invoices, input.invoice_id);
     if (!invoice) return std::unexpected(invoice.error());
-    if (invoice->status != InvoiceStatus::Sent && invoice->status != InvoiceStatus::Paid &&
-        invoice->status != InvoiceStatus::Overdue) {
-        return invalid_input("a credit note can only be issued against a sent, paid, or overdue invoice");
+    if (auto creditable =
+            check_invoice_status(InvoiceAction::Credit, invoice->id, invoice->status, RefusalWording::Request);
+        !creditable) {
+        return std::unexpected(creditable.error());
     }
     if (input.items.empty()) return invalid_input("a credit note needs at least one item");
     auto items = invoices.list_invoice_items(invoice->id);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "domain/document_rules.hpp"
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
@@ -27,11 +28,13 @@ Result<std::int64_t> order_total(const std::vector<PurchaseOrderLineItemInput>& 
 }
 
 // The order as a draft operation needs it: present and still a draft.
-Result<PurchaseOrder> draft_order(PurchaseOrderRepository& orders, std::int64_t po_id, const char* refusal) {
+Result<PurchaseOrder> draft_order(PurchaseOrderRepository& orders, std::int64_t po_id, PurchaseOrderAction action) {
     auto found = orders.get_purchase_order(po_id);
     if (!found) return std::unexpected(found.error());
     if (!*found) return invalid_input(fmt::format("no purchase order with id {}", po_id));
-    if ((*found)->status != PurchaseOrderStatus::Draft) return invalid_input(refusal);
+    if (auto draft = check_purchase_order_status(action, (*found)->status, RefusalWording::Request); !draft) {
+        return std::unexpected(draft.error());
+    }
     return **found;
 }
 
@@ -56,9 +59,7 @@ Result<std::int64_t> create_draft_purchase_order(PurchaseOrderRepository& orders
 
 Result<void> update_draft_purchase_order(PurchaseOrderRepository& orders, std::int64_t po_id,
                                          const NewPurchaseOrderInput& input) {
-    auto order = draft_order(
-        orders, po_id,
-        "only a draft purchase order can be edited — a received one must be corrected with a return instead");
+    auto order = draft_order(orders, po_id, PurchaseOrderAction::Edit);
     if (!order) return std::unexpected(order.error());
     // An empty list is allowed here: the draft is kept without lines and a total of 0.
     auto total = order_total(input.items);
@@ -67,9 +68,7 @@ Result<void> update_draft_purchase_order(PurchaseOrderRepository& orders, std::i
 }
 
 Result<void> delete_draft_purchase_order(PurchaseOrderRepository& orders, std::int64_t po_id) {
-    auto order = draft_order(
-        orders, po_id,
-        "only a draft purchase order can be deleted — a received one must be corrected with a return instead");
+    auto order = draft_order(orders, po_id, PurchaseOrderAction::Delete);
     if (!order) return std::unexpected(order.error());
     return orders.delete_draft_purchase_order(po_id);
 }
@@ -83,7 +82,10 @@ Result<void> receive_purchase_order(PurchaseOrderRepository& orders, std::int64_
     if (!*found) return invalid_input(fmt::format("purchase order {} not found", po_id));
     const PurchaseOrder& order = **found;
     // A second receipt would bring the goods in and post the payable twice.
-    if (order.status != PurchaseOrderStatus::Draft) return invalid_input("only a draft purchase order can be received");
+    if (auto draft = check_purchase_order_status(PurchaseOrderAction::Receive, order.status, RefusalWording::Request);
+        !draft) {
+        return std::unexpected(draft.error());
+    }
 
     // Two lines even for a total of 0, so every receipt has the same shape.
     std::vector<JournalLine> lines{debit_line(inventory_account_id, order.total_cents),
@@ -106,8 +108,9 @@ Result<std::int64_t> record_purchase_order_return(PurchaseOrderRepository& order
     if (!found) return std::unexpected(found.error());
     if (!*found) return invalid_input(fmt::format("no purchase order with id {}", input.purchase_order_id));
     const PurchaseOrder& order = **found;
-    if (order.status != PurchaseOrderStatus::Received) {
-        return invalid_input("a return can only be made against a received purchase order");
+    if (auto received = check_purchase_order_status(PurchaseOrderAction::Return, order.status, RefusalWording::Request);
+        !received) {
+        return std::unexpected(received.error());
     }
     if (input.items.empty()) return invalid_input("a return needs at least one item");
 
