@@ -11,6 +11,7 @@
 #include "commands/handlers.hpp"
 #include "domain/report_identity.hpp"
 #include "json/input_readers.hpp"
+#include "json/reply_writers.hpp"
 #include "services/settings_service.hpp"
 #include "vendor/vendor_client.hpp"
 
@@ -26,7 +27,7 @@ json::Value bug_report_body(const SubmitBugReportInput& input, const std::string
         {"contact_info", input.contact_info ? json::Value(*input.contact_info) : json::Value(nullptr)},
         {"description", json::Value(input.description)},
         {"device_identifier", json::Value(device_identifier)},
-        {"diagnostics", json::Object{{"recent_log", DebugLogEntry::list_to_value(log.snapshot())}}},
+        {"diagnostics", json::Object{{"recent_log", debug_log_value(log.snapshot())}}},
         {"os_platform", json::Value(report_platform)},
     };
 }

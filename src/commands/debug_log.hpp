@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/reply_records.hpp"
+#include "domain/diagnostic_records.hpp"
 
 namespace shop {
 

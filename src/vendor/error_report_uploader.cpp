@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "json/reply_records.hpp"
+#include "json/reply_writers.hpp"
 #include "json/value.hpp"
 #include "platform/panic_log.hpp"
 #include "services/settings_service.hpp"
@@ -40,7 +40,7 @@ UploadPassOutcome run_upload_pass(ErrorReportRepository& reports, SettingsReposi
         }
         const json::Value body = json::Object{
             {"device_identifier", json::Value(*identifier)},
-            {"reports", ErrorReportPayload::list_to_value(std::vector<ErrorReport>(chunk.begin(), chunk.end()))},
+            {"reports", error_report_payloads(std::vector<ErrorReport>(chunk.begin(), chunk.end()))},
         };
         const auto status = client.post_json(upload_path, body);
         outcome.sent.push_back(ids);

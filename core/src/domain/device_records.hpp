@@ -1,5 +1,6 @@
-// Records of paired devices and of this terminal's role, and the rules that
-// clean a device name before it is stored.
+// Records of paired devices and of this terminal's role (with the request that
+// makes it a secondary and the pairing answer), and the rules that clean a
+// device name before it is stored.
 #pragma once
 
 #include "domain/text.hpp"
@@ -38,6 +39,21 @@ struct SecondaryTerminal {
 
 // The role kept in terminal_config.json; a missing file reads as the primary.
 using TerminalConfig = std::variant<PrimaryTerminal, SecondaryTerminal>;
+
+// The token is a secret: it never appears in a reader message.
+struct SaveSecondaryConfigInput {
+    std::string primary_ip;
+    std::uint16_t primary_port = 0;
+    std::string device_token;
+    bool operator==(const SaveSecondaryConfigInput&) const = default;
+};
+
+// The only reply that ever carries a device token, sent once to the terminal
+// that paired.
+struct PairResponse {
+    std::string token;
+    bool operator==(const PairResponse&) const = default;
+};
 
 inline constexpr std::size_t max_device_name_characters = 64;
 

@@ -1,7 +1,7 @@
 // The ledger's reply records (entry lists, details, ledgers and the five
-// financial statements) and the inputs of the manual-entry, fund-transfer and
-// statement commands. Fields are in declared order: their JSON forms and array
-// forms follow it.
+// financial statements) and the inputs of the account, entry-detail,
+// manual-entry, fund-transfer and statement commands. Fields are in declared
+// order: their JSON forms and array forms follow it.
 #pragma once
 
 #include <cstdint>
@@ -148,6 +148,20 @@ struct EquityStatement {
     std::int64_t draws_cents = 0;  // always 0
     std::int64_t ending_equity_cents = 0;
     bool operator==(const EquityStatement&) const = default;
+};
+
+struct NewAccountInput {
+    std::string name;
+    AccountType account_type = AccountType::Asset;
+    std::optional<std::int64_t> parent_id;
+    bool operator==(const NewAccountInput&) const = default;
+};
+
+// The window's journal-entry detail request; the type name travels in reader
+// messages exactly as the page has always seen it. Read from "entryId".
+struct Journalentrydetailinput {
+    std::int64_t entry_id = 0;
+    bool operator==(const Journalentrydetailinput&) const = default;
 };
 
 struct NewJournalEntryInput {

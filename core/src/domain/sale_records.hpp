@@ -152,4 +152,10 @@ struct SaleSummary {
     bool operator==(const SaleSummary&) const = default;
 };
 
+// Read from the key "entryId".
+struct GetSaleDetailInput {
+    std::int64_t entry_id = 0;
+    bool operator==(const GetSaleDetailInput&) const = default;
+};
+
 }  // namespace shop

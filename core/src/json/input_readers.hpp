@@ -7,6 +7,9 @@
 #include <tuple>
 #include <vector>
 
+#include "domain/device_records.hpp"
+#include "domain/diagnostic_records.hpp"
+#include "domain/import_records.hpp"
 #include "domain/invoice_records.hpp"
 #include "domain/journal.hpp"
 #include "domain/journal_records.hpp"
@@ -17,7 +20,6 @@
 #include "domain/records.hpp"
 #include "domain/sale_records.hpp"
 #include "domain/user_records.hpp"
-#include "json/command_inputs.hpp"
 #include "json/reader.hpp"
 
 namespace shop::json {

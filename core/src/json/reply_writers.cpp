@@ -572,19 +572,19 @@ void write_json(json::Writer& w, const AppSettings& settings) {
 
 // ---- JSON values for the request bodies sent to the vendor's server.
 
-json::Value DebugLogEntry::to_value() const {
+json::Value debug_log_entry_value(const DebugLogEntry& entry) {
     return json::Object{
-        {"seq", json::Value(seq)},
-        {"level", json::Value(level)},
-        {"source", json::Value(source)},
-        {"message", json::Value(message)},
+        {"seq", json::Value(entry.seq)},
+        {"level", json::Value(entry.level)},
+        {"source", json::Value(entry.source)},
+        {"message", json::Value(entry.message)},
     };
 }
 
-json::Value DebugLogEntry::list_to_value(const std::vector<DebugLogEntry>& entries) {
+json::Value debug_log_value(const std::vector<DebugLogEntry>& entries) {
     json::Array items;
     items.reserve(entries.size());
-    for (const auto& entry : entries) items.push_back(entry.to_value());
+    for (const auto& entry : entries) items.push_back(debug_log_entry_value(entry));
     return items;
 }
 
@@ -596,7 +596,7 @@ json::Value optional_text(const std::optional<std::string>& text) {
 
 }  // namespace
 
-json::Value ErrorReportPayload::to_value(const ErrorReport& report) {
+json::Value error_report_payload(const ErrorReport& report) {
     return json::Object{
         {"error_type", json::Value(report.error_type)},
         {"message", json::Value(report.message)},
@@ -608,10 +608,10 @@ json::Value ErrorReportPayload::to_value(const ErrorReport& report) {
     };
 }
 
-json::Value ErrorReportPayload::list_to_value(const std::vector<ErrorReport>& reports) {
+json::Value error_report_payloads(const std::vector<ErrorReport>& reports) {
     json::Array items;
     items.reserve(reports.size());
-    for (const auto& report : reports) items.push_back(to_value(report));
+    for (const auto& report : reports) items.push_back(error_report_payload(report));
     return items;
 }
 

@@ -9,9 +9,13 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "domain/backup_records.hpp"
 #include "domain/device_records.hpp"
+#include "domain/diagnostic_records.hpp"
 #include "domain/error.hpp"
+#include "domain/import_records.hpp"
 #include "domain/invoice_records.hpp"
 #include "domain/journal_records.hpp"
 #include "domain/party_records.hpp"
@@ -20,7 +24,7 @@
 #include "domain/reconciliation_records.hpp"
 #include "domain/records.hpp"
 #include "domain/sale_records.hpp"
-#include "json/reply_records.hpp"
+#include "json/value.hpp"
 #include "json/writer.hpp"
 
 namespace shop {
@@ -93,6 +97,15 @@ void write_json(json::Writer& w, const CashFlowBySource& line);
 void write_json(json::Writer& w, const CashFlowStatement& statement);
 
 void write_json(json::Writer& w, const AppSettings& settings);
+
+// Values for the request bodies sent to the vendor's server. A debug-log
+// entry is an object value there, so its keys come out in byte order (level,
+// message, seq, source), unlike the reply's declared order. A report carries
+// neither its id nor its creation time.
+json::Value debug_log_entry_value(const DebugLogEntry& entry);
+json::Value debug_log_value(const std::vector<DebugLogEntry>& entries);
+json::Value error_report_payload(const ErrorReport& report);
+json::Value error_report_payloads(const std::vector<ErrorReport>& reports);
 
 // Every paged list, whatever its rows: "items" first, then "total_count".
 template <typename T>

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "domain/diagnostic_records.hpp"
 #include "domain/error.hpp"
-#include "json/reply_records.hpp"
 
 namespace shop {
 

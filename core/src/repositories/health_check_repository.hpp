@@ -3,8 +3,8 @@
 // keep beside them. Implemented over SQLite by health_check_repo.
 #pragma once
 
+#include "domain/diagnostic_records.hpp"
 #include "domain/error.hpp"
-#include "json/reply_records.hpp"
 
 namespace shop {
 

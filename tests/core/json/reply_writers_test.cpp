@@ -480,11 +480,11 @@ TEST(ReplyWriters, ImportResults) {
 
 TEST(ReplyValues, DebugLogEntriesForTheBugReport) {
     const std::vector<DebugLogEntry> entries{{0, "info", "network", "paired \"Till\""}, {1, "warn", "network", "m"}};
-    EXPECT_EQ(json::write(DebugLogEntry::list_to_value(entries)),
+    EXPECT_EQ(json::write(debug_log_value(entries)),
               R"([{"level":"info","message":"paired \"Till\"","seq":0,"source":"network"},)"
               R"({"level":"warn","message":"m","seq":1,"source":"network"}])");
-    EXPECT_TRUE(entries[1].to_value().find("seq")->is_uint());
-    EXPECT_EQ(json::write(DebugLogEntry::list_to_value({})), "[]");
+    EXPECT_TRUE(debug_log_entry_value(entries[1]).find("seq")->is_uint());
+    EXPECT_EQ(json::write(debug_log_value({})), "[]");
 }
 
 TEST(ReplyValues, ErrorReportPayloads) {
@@ -502,12 +502,12 @@ TEST(ReplyValues, ErrorReportPayloads) {
     drift.stack_trace = std::nullopt;
     drift.context = "unbalanced_entry";
     // Neither the id nor the creation time is sent.
-    EXPECT_EQ(json::write(ErrorReportPayload::list_to_value({crash, drift})),
+    EXPECT_EQ(json::write(error_report_payloads({crash, drift})),
               R"([{"app_version":"0.1.0","context":null,"error_type":"panic","message":"boom",)"
               R"("occurred_at":"2024-01-01T00:00:00.5+00:00","os_platform":"linux","stack_trace":"src/main.cpp:1:2"},)"
               R"({"app_version":"0.1.0","context":"unbalanced_entry","error_type":"ledger_drift","message":"boom",)"
               R"("occurred_at":"2024-01-01T00:00:00.5+00:00","os_platform":"linux","stack_trace":null}])");
-    EXPECT_EQ(json::write(ErrorReportPayload::list_to_value({})), "[]");
+    EXPECT_EQ(json::write(error_report_payloads({})), "[]");
 }
 
 TEST(ReplyFrame, OutcomesBecomeOneReply) {
