@@ -5,9 +5,7 @@
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 
 #include "domain/text.hpp"
 #include "domain/time_text.hpp"
+#include "platform/file_io.hpp"
 #include "platform/folders.hpp"
 
 namespace shop::platform {
@@ -32,15 +31,6 @@ std::string location_text(const std::source_location& where) {
     return fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column());
 }
 
-void write_all(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 // One open, one append, one close: several threads crashing at once each add
 // a whole line, and no lock is needed.
 void append_panic_line(std::string_view location, std::string_view message) noexcept {
@@ -50,10 +40,8 @@ void append_panic_line(std::string_view location, std::string_view message) noex
         (void)create_private_folder(path->parent_path());
         const std::string line = fmt::format("{}\t{}\t{}\n", rfc3339_utc(std::chrono::system_clock::now()), location,
                                              normalise_panic_message(message));
-        const int descriptor = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (descriptor < 0) return;
-        write_all(descriptor, line);
-        ::close(descriptor);
+        const FileDescriptor log(::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+        if (log.is_open()) (void)write_all(log.get(), line);
     } catch (...) {
         // Nothing may escape a crash hook; the standard-error line still follows.
     }
@@ -117,27 +105,13 @@ std::optional<std::string> exception_text(const std::exception_ptr& failure) {
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
+    const FileDescriptor log(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!log.is_open()) return std::nullopt;
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const auto got = ::read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(descriptor);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(descriptor);
-    return text;
+    if (::fstat(log.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    auto text = read_all(log.get());
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "json/terminal_config_json.hpp"
+#include "platform/file_io.hpp"
 
 namespace shop::platform {
 namespace {
@@ -32,22 +33,6 @@ constexpr std::size_t nonce_size = crypto_secretbox_NONCEBYTES;
 constexpr std::size_t mac_size = crypto_secretbox_MACBYTES;
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-    // A write error that the kernel deferred shows up here.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
 
 // Wiped when it goes, so the key does not linger in freed memory.
 struct TokenKey {
@@ -63,64 +48,15 @@ std::expected<void, std::string> sodium_ready() {
     return {};
 }
 
-const char* folder_text(const std::filesystem::path& folder) { return folder.empty() ? "." : folder.c_str(); }
-
-// 0, or the errno of the failing write.
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
-// A new owner-only file holding `bytes`, flushed to disk, in the target's
-// folder so that the rename onto the target never crosses file systems. On
-// failure nothing of it remains.
-std::expected<std::filesystem::path, std::string> write_temporary(const std::filesystem::path& target,
-                                                                  std::string_view bytes) {
-    std::string pattern =
-        (std::filesystem::path(folder_text(target.parent_path())) / ("." + target.filename().string() + ".XXXXXX"))
-            .string();
-    Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(system_text(errno));
-    const std::filesystem::path temporary(pattern);
-    int error = ::fchmod(fd.get(), 0600) != 0 ? errno : 0;
-    if (error == 0) error = write_all(fd.get(), bytes);
-    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    if (error == 0 && fd.close() != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return std::unexpected(system_text(error));
-    }
-    return temporary;
-}
-
-// Makes a rename in the folder last through a power cut. The rename has
-// already happened, so a failure here is not the caller's to report.
-void sync_folder(const std::filesystem::path& folder) {
-    Descriptor fd(::open(folder_text(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) ::fsync(fd.get());
-}
+// The key opens the device token, so neither file is for anyone but the owner.
+constexpr mode_t private_mode = 0600;
 
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(system_text(errno));
-    std::string bytes;
-    std::array<char, 4096> buffer{};
-    while (true) {
-        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(system_text(errno));
-        }
-        if (count == 0) return bytes;
-        bytes.append(buffer.data(), static_cast<std::size_t>(count));
-    }
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.is_open()) return std::unexpected(system_text(errno));
+    auto bytes = read_all(fd.get());
+    if (!bytes) return std::unexpected(bytes.error().message());
+    return std::move(*bytes);
 }
 
 enum class KeyFile { Found, Missing, Damaged };
@@ -128,8 +64,8 @@ enum class KeyFile { Found, Missing, Damaged };
 // Damaged: a regular file that cannot be a key (wrong length), so nothing
 // sealed can ever be opened with it.
 std::expected<KeyFile, std::string> read_key(const std::filesystem::path& path, TokenKey& key) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.is_open()) {
         if (errno == ENOENT) return KeyFile::Missing;
         return std::unexpected(fmt::format("cannot open the token key {}: {}", path.string(), system_text(errno)));
     }
@@ -152,38 +88,36 @@ std::expected<KeyFile, std::string> read_key(const std::filesystem::path& path, 
     return KeyFile::Found;
 }
 
-// A fresh random key put in place whole. A missing key is linked into place,
-// which fails when another process made one first; that key is then used, so
-// a token is never sealed under a key other than the one on disk. A damaged
-// key opens nothing and is replaced.
-std::expected<void, std::string> create_key(const std::filesystem::path& path, TokenKey& key, bool replace) {
+// A fresh random key put in place whole. A missing key is put in place only
+// while the name is free, which fails when another process made one first;
+// that key is then used, so a token is never sealed under a key other than the
+// one on disk. A damaged key opens nothing and is replaced.
+std::expected<void, std::string> create_key(const std::filesystem::path& path, TokenKey& key, bool replace,
+                                            const WriterSeam& seam) {
     randombytes_buf(key.bytes.data(), key.bytes.size());
-    auto temporary =
-        write_temporary(path, std::string_view(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()));
-    if (!temporary) return std::unexpected(fmt::format("cannot create the token key {}: {}", path.string(), temporary.error()));
-    const bool placed = replace ? ::rename(temporary->c_str(), path.c_str()) == 0
-                                : ::link(temporary->c_str(), path.c_str()) == 0;
-    const int error = errno;
-    if (!replace || !placed) ::unlink(temporary->c_str());
-    if (!placed) {
-        if (error == EEXIST && !replace) {
-            auto existing = read_key(path, key);
-            if (!existing) return std::unexpected(existing.error());
-            if (*existing == KeyFile::Found) return {};
-        }
-        return std::unexpected(fmt::format("cannot create the token key {}: {}", path.string(), system_text(error)));
+    const ReplaceOptions options{.mode = private_mode,
+                                 .placement = replace ? Placement::replace : Placement::create_new,
+                                 .seam = seam};
+    auto placed = replace_file(
+        path, std::string_view(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()), options);
+    if (placed) return {};
+    if (placed.error().code == std::errc::file_exists && !replace) {
+        auto existing = read_key(path, key);
+        if (!existing) return std::unexpected(existing.error());
+        if (*existing == KeyFile::Found) return {};
     }
-    sync_folder(path.parent_path());
-    return {};
+    return std::unexpected(
+        fmt::format("cannot create the token key {}: {}", path.string(), placed.error().code.message()));
 }
 
-std::expected<std::string, std::string> seal_token(const std::filesystem::path& key_path, std::string_view token) {
+std::expected<std::string, std::string> seal_token(const std::filesystem::path& key_path, std::string_view token,
+                                                   const WriterSeam& seam) {
     if (auto ready = sodium_ready(); !ready) return std::unexpected(ready.error());
     TokenKey key;
     auto found = read_key(key_path, key);
     if (!found) return std::unexpected(found.error());
     if (*found != KeyFile::Found) {
-        if (auto made = create_key(key_path, key, *found == KeyFile::Damaged); !made) {
+        if (auto made = create_key(key_path, key, *found == KeyFile::Damaged, seam); !made) {
             return std::unexpected(made.error());
         }
     }
@@ -229,7 +163,8 @@ std::expected<std::string, std::string> open_token(const std::filesystem::path& 
 
 }  // namespace
 
-TerminalConfigFile::TerminalConfigFile(std::filesystem::path file) : file_(std::move(file)) {}
+TerminalConfigFile::TerminalConfigFile(std::filesystem::path file, WriterSeam seam)
+    : file_(std::move(file)), seam_(std::move(seam)) {}
 
 bool TerminalConfigFile::exists() {
     struct stat info {};
@@ -251,7 +186,7 @@ Result<void> TerminalConfigFile::save(const TerminalConfig& config) {
     std::string text;
     const auto* secondary = std::get_if<SecondaryTerminal>(&config);
     if (secondary && secondary->device_token && !secondary->device_token->empty()) {
-        auto sealed = seal_token(folder / terminal_token_key_file_name, *secondary->device_token);
+        auto sealed = seal_token(folder / terminal_token_key_file_name, *secondary->device_token, seam_);
         if (!sealed) return repository_error(fmt::format("failed to serialize terminal config: {}", sealed.error()));
         text = json::write_terminal_config(SecondaryTerminal{secondary->primary_ip, secondary->primary_port,
                                                              std::move(*sealed)});
@@ -259,14 +194,10 @@ Result<void> TerminalConfigFile::save(const TerminalConfig& config) {
         text = json::write_terminal_config(config);
     }
 
-    auto temporary = write_temporary(file_, text);
-    if (!temporary) return repository_error(fmt::format("failed to write terminal config: {}", temporary.error()));
-    if (::rename(temporary->c_str(), file_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary->c_str());
-        return repository_error(fmt::format("failed to write terminal config: {}", system_text(error)));
+    auto written = replace_file(file_, text, {.mode = private_mode, .placement = Placement::replace, .seam = seam_});
+    if (!written) {
+        return repository_error(fmt::format("failed to write terminal config: {}", written.error().code.message()));
     }
-    sync_folder(folder);
     return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include "domain/device_records.hpp"
 #include "domain/error.hpp"
+#include "platform/file_io.hpp"
 #include "repositories/terminal_config_store.hpp"
 
 namespace shop::platform {
@@ -20,7 +21,8 @@ inline constexpr const char* terminal_token_key_file_name = "terminal_token.key"
 // call sees the file as it is now.
 class TerminalConfigFile final : public TerminalConfigStore {
 public:
-    explicit TerminalConfigFile(std::filesystem::path file);
+    // The seam stands between each save and the files it writes; only tests set it.
+    explicit TerminalConfigFile(std::filesystem::path file, WriterSeam seam = {});
 
     bool exists() override;
 
@@ -37,6 +39,7 @@ public:
 
 private:
     std::filesystem::path file_;
+    WriterSeam seam_;
 };
 
 }  // namespace shop::platform

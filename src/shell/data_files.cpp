@@ -3,15 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "platform/file_io.hpp"
 #include "shell/asset_serving.hpp"
 
 namespace shop::shell {
@@ -19,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The content type follows from the extension, as for the interface's files.
 struct Picture {
     std::string_view extension;
-    std::string_view content_type;
     std::string_view signature;
 };
 
@@ -29,9 +28,9 @@ constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
 constexpr std::string_view jpeg_signature{"\xFF\xD8\xFF", 3};
 
 constexpr std::array<Picture, 3> pictures{{
-    {".png", "image/png", png_signature},
-    {".jpg", "image/jpeg", jpeg_signature},
-    {".jpeg", "image/jpeg", jpeg_signature},
+    {".png", png_signature},
+    {".jpg", jpeg_signature},
+    {".jpeg", jpeg_signature},
 }};
 
 std::unexpected<DataFileRefusal> refuse(int status, std::string text) {
@@ -58,20 +57,6 @@ const Picture* picture_for(const fs::path& file) {
     return nullptr;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 std::expected<DataFile, DataFileRefusal> read_data_file(const fs::path& data_folder, std::string_view encoded_path,
@@ -94,27 +79,18 @@ std::expected<DataFile, DataFileRefusal> read_data_file(const fs::path& data_fol
     if (picture == nullptr) return refuse(403, "only pictures are served");
 
     // The path is fully resolved, so a link here was put in since: refuse it.
-    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) return refuse(404, "not found");
+    const platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.is_open()) return refuse(404, "not found");
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return refuse(403, "not a regular file");
     const auto too_large = [&] { return refuse(413, fmt::format("the file is larger than {} bytes", limit)); };
     if (static_cast<std::size_t>(info.st_size) > limit) return too_large();
 
-    DataFile result;
-    result.content_type = std::string(picture->content_type);
-    std::array<char, 64 * 1024> buffer{};
-    while (true) {
-        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return refuse(500, fmt::format("cannot read the file: {}", std::system_category().message(errno)));
-        }
-        if (count == 0) break;
-        // The file may have grown since fstat.
-        if (result.bytes.size() + static_cast<std::size_t>(count) > limit) return too_large();
-        result.bytes.append(buffer.data(), static_cast<std::size_t>(count));
-    }
+    // The file may have grown since fstat, so the limit holds for the read too.
+    auto bytes = platform::read_all(fd.get(), limit);
+    if (!bytes && bytes.error() == std::errc::file_too_large) return too_large();
+    if (!bytes) return refuse(500, fmt::format("cannot read the file: {}", bytes.error().message()));
+    DataFile result{std::move(*bytes), std::string(content_type_for(file.string()))};
     if (!std::string_view(result.bytes).starts_with(picture->signature)) {
         return refuse(403, "the file is not the picture its name says");
     }

@@ -6,15 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <memory>
-#include <random>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 #include <sodium.h>
+
+#include "platform/file_io.hpp"
 
 namespace shop::shell {
 namespace {
@@ -22,27 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string system_text(int error) { return std::system_category().message(error); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { close(); }
-    [[nodiscard]] int get() const { return fd_; }
-    void reset(int fd) {
-        close();
-        fd_ = fd;
-    }
-    int close() {
-        const int result = fd_ >= 0 ? ::close(fd_) : 0;
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 struct ArgumentError {
     std::string text;
@@ -97,23 +75,6 @@ std::string encode_base64(std::string_view bytes) {
     return text;
 }
 
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
-std::string random_suffix() {
-    std::random_device source;
-    return fmt::format("{:08x}", source());
-}
-
 }  // namespace
 
 std::string AdmittedPaths::key(const fs::path& path) { return path.lexically_normal().string(); }
@@ -130,60 +91,27 @@ bool AdmittedPaths::admitted(const fs::path& path) const {
 }
 
 std::expected<std::string, std::string> read_file_base64(const fs::path& path, std::size_t limit) {
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(fmt::format("cannot open {}: {}", path.string(), system_text(errno)));
+    const platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.is_open()) return std::unexpected(fmt::format("cannot open {}: {}", path.string(), system_text(errno)));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return std::unexpected(system_text(errno));
     if (!S_ISREG(info.st_mode)) return std::unexpected(fmt::format("{} is not a file", path.string()));
-    std::string bytes;
-    std::array<char, 64 * 1024> buffer{};
-    while (true) {
-        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(fmt::format("cannot read {}: {}", path.string(), system_text(errno)));
-        }
-        if (count == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(count) > limit) {
-            return std::unexpected(fmt::format("{} is larger than {} MiB", path.string(), limit / (1024 * 1024)));
-        }
-        bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    auto bytes = platform::read_all(fd.get(), limit);
+    if (!bytes && bytes.error() == std::errc::file_too_large) {
+        return std::unexpected(fmt::format("{} is larger than {} MiB", path.string(), limit / (1024 * 1024)));
     }
-    return encode_base64(bytes);
-}
-
-std::expected<void, std::string> replace_file(const fs::path& path, std::string_view bytes) {
-    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    Descriptor fd;
-    fs::path temporary;
-    // Created with the usual mode, so the user's umask decides as for any new file.
-    for (int attempt = 0; attempt < 8 && fd.get() < 0; ++attempt) {
-        temporary = folder / fmt::format(".{}.{}.tmp", path.filename().string(), random_suffix());
-        fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.get() < 0 && errno != EEXIST) break;
-    }
-    if (fd.get() < 0) return std::unexpected(fmt::format("cannot write in {}: {}", folder.string(), system_text(errno)));
-
-    int error = 0;
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) error = errno;
-    if (error == 0) error = write_all(fd.get(), bytes);
-    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    if (error == 0 && fd.close() != 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return std::unexpected(fmt::format("cannot write {}: {}", path.string(), system_text(error)));
-    }
-    // The rename has happened; a folder that cannot be flushed does not undo it.
-    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) ::fsync(directory.get());
-    return {};
+    if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", path.string(), bytes.error().message()));
+    return encode_base64(*bytes);
 }
 
 ShellOperations::ShellOperations(DesktopDialogs& dialogs, AdmittedPaths& admitted,
-                                 std::span<const std::string_view> allowed, std::string version)
-    : dialogs_(&dialogs), admitted_(&admitted), allowed_(allowed), version_(std::move(version)) {}
+                                 std::span<const std::string_view> allowed, std::string version,
+                                 platform::WriterSeam seam)
+    : dialogs_(&dialogs),
+      admitted_(&admitted),
+      allowed_(allowed),
+      version_(std::move(version)),
+      seam_(std::move(seam)) {}
 
 void ShellOperations::run(std::string_view operation, const json::Value& arguments,
                           std::function<void(json::Reply)> done) {
@@ -207,8 +135,9 @@ void ShellOperations::run(std::string_view operation, const json::Value& argumen
         if (base64 == nullptr) return done(invalid(operation, "`base64` must be a text"));
         auto bytes = decode_base64(*base64);
         if (!bytes) return done(invalid(operation, bytes.error()));
-        auto written = replace_file(*path, *bytes);
-        done(written ? json::success_reply("null") : json::failure_reply(std::move(written.error())));
+        // The user's own file: it keeps its permissions, and a new one gets the umask's.
+        auto written = platform::replace_file(*path, *bytes, {.mode = std::nullopt, .seam = seam_});
+        done(written ? json::success_reply("null") : json::failure_reply(std::move(written.error().text)));
     } else if (operation == "message" || operation == "confirm") {
         const std::string* text = text_argument(arguments, "text");
         if (text == nullptr) return done(invalid(operation, "`text` must be a text"));

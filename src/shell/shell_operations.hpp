@@ -18,6 +18,7 @@
 
 #include "json/reply_writers.hpp"
 #include "json/value.hpp"
+#include "platform/file_io.hpp"
 
 namespace shop::shell {
 
@@ -66,8 +67,9 @@ inline constexpr std::size_t readable_file_limit = std::size_t{64} * 1024 * 1024
 
 class ShellOperations {
 public:
+    // The seam stands between write_file and the file it replaces; only tests set it.
     ShellOperations(DesktopDialogs& dialogs, AdmittedPaths& admitted, std::span<const std::string_view> allowed,
-                    std::string version);
+                    std::string version, platform::WriterSeam seam = {});
 
     // `done` gets the reply JSON or the refusal text, exactly once, perhaps
     // after this returns (the dialogs answer later).
@@ -80,14 +82,10 @@ private:
     AdmittedPaths* admitted_;
     std::span<const std::string_view> allowed_;
     std::string version_;
+    platform::WriterSeam seam_;
 };
 
 // The whole file as base64, or the system's reason.
 std::expected<std::string, std::string> read_file_base64(const std::filesystem::path& path, std::size_t limit);
-
-// Written to a new file beside the target, flushed, then renamed over it; on
-// failure the temporary file is removed and the target left as it was. An
-// existing target keeps its permissions.
-std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace shop::shell

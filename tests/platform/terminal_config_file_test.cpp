@@ -16,9 +16,11 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "db/db_test_support.hpp"
 #include "json/terminal_config_json.hpp"
+#include "platform/failing_writer.hpp"
 
 namespace shop::platform {
 namespace {
@@ -360,6 +362,46 @@ TEST_F(TerminalConfigFileTest, AFolderThatCannotBeWrittenLeavesTheOldFileAsItWas
     EXPECT_EQ(saved.error(), CoreError::repository("failed to write terminal config: Permission denied"));
     EXPECT_EQ(read_bytes(role_path()), primary_bytes);
     EXPECT_EQ(names_in(folder_.path()), std::set<std::string>{terminal_config_file_name});
+}
+
+// Through the failing device: whether the key or the role file fails, and
+// however far its write got, the role file stays byte for byte as it was and
+// no temporary file remains.
+TEST_F(TerminalConfigFileTest, ASaveThatFailsPartWayLeavesTheRoleFileAsItWas) {
+    const std::string token = "8f3c2e1d9a7b6c5d4e3f2a1b0c9d8e7f";
+    const std::string key_failure =
+        fmt::format("failed to serialize terminal config: cannot create the token key {}: ", key_path().string());
+    struct Case {
+        std::string name;
+        TerminalConfig config;
+        std::size_t files_before;
+        std::string refusal;
+        std::set<std::string> left;
+    };
+    const std::vector<Case> cases{
+        {"the role file", secondary("192.168.100.200", 8420, std::nullopt), 0, "failed to write terminal config: ",
+         {terminal_config_file_name}},
+        {"the new key of a token", secondary("192.168.100.200", 8420, token), 0, key_failure,
+         {terminal_config_file_name}},
+        // The key is whole and stays; it seals nothing until a save succeeds.
+        {"the role file after its key", secondary("192.168.100.200", 8420, token), 1,
+         "failed to write terminal config: ", {terminal_config_file_name, terminal_token_key_file_name}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& fault : testing::write_faults(c.files_before)) {
+            SCOPED_TRACE(c.name + ": " + fault.name);
+            for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove(entry.path());
+            save_ok(PrimaryTerminal{});
+
+            TerminalConfigFile file(role_path(), testing::failing_seam(fault));
+            auto saved = file.save(c.config);
+            ASSERT_FALSE(saved);
+            EXPECT_EQ(saved.error(), CoreError::repository(c.refusal + testing::fault_text(fault)));
+            EXPECT_EQ(read_bytes(role_path()), primary_bytes);
+            EXPECT_EQ(mode_of(role_path()), 0600u);
+            EXPECT_EQ(names_in(folder_.path()), c.left);
+        }
+    }
 }
 
 }  // namespace

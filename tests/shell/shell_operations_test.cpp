@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/db_test_support.hpp"
+#include "platform/failing_writer.hpp"
 
 namespace shop::shell {
 namespace {
@@ -73,10 +74,15 @@ std::string read_all(const fs::path& path) {
 class ShellOperationsTest : public ::testing::Test {
 protected:
     json::Reply run(std::string_view operation, const std::string& arguments_json) {
+        return run_on(operations_, operation, arguments_json);
+    }
+
+    static json::Reply run_on(ShellOperations& operations, std::string_view operation,
+                              const std::string& arguments_json) {
         std::optional<json::Reply> reply;
         const auto arguments = json::parse(arguments_json);
         EXPECT_TRUE(arguments.has_value()) << arguments_json;
-        operations_.run(operation, *arguments, [&](json::Reply answer) {
+        operations.run(operation, *arguments, [&](json::Reply answer) {
             EXPECT_FALSE(reply.has_value()) << "answered twice";
             reply = std::move(answer);
         });
@@ -170,6 +176,45 @@ TEST_F(ShellOperationsTest, AFailedWriteLeavesNothingBehind) {
     EXPECT_FALSE(run("write_file", path_arguments(folder_target, R"(,"base64":"bmV3")")).ok);
     EXPECT_FALSE(run("read_file", path_arguments(folder_target)).ok);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
+}
+
+// A file the user picked in a dialog, written through the failing device:
+// however far the write got, the file the user had stays byte for byte and
+// mode for mode, a new one does not appear, and nothing is left beside it.
+TEST_F(ShellOperationsTest, AWriteThatFailsPartWayLeavesThePickedFileAsItWas) {
+    const fs::path target = folder_.path() / "export.xlsx";
+    admitted_.admit(target);
+    // "the new export, longer than any fault lets through"
+    const std::string arguments =
+        path_arguments(target, R"(,"base64":"dGhlIG5ldyBleHBvcnQsIGxvbmdlciB0aGFuIGFueSBmYXVsdCBsZXRzIHRocm91Z2g=")");
+    for (const bool existing : {true, false}) {
+        for (const auto& fault : platform::testing::write_faults()) {
+            SCOPED_TRACE(fault.name + (existing ? " over the picked file" : " for a new file"));
+            fs::remove(target);
+            if (existing) {
+                std::ofstream(target, std::ios::binary) << "last month's export";
+                ::chmod(target.c_str(), 0640);
+            }
+            ShellOperations operations(dialogs_, admitted_, all_operations, "0.1.21",
+                                       platform::testing::failing_seam(fault));
+            EXPECT_EQ(run_on(operations, "write_file", arguments),
+                      json::failure_reply(fmt::format("cannot write {}: {}", target.string(),
+                                                      platform::testing::fault_text(fault))));
+            if (existing) {
+                EXPECT_EQ(read_all(target), "last month's export");
+                struct stat info {};
+                ASSERT_EQ(::stat(target.c_str(), &info), 0);
+                EXPECT_EQ(info.st_mode & 07777, 0640u);
+            } else {
+                EXPECT_FALSE(fs::exists(target));
+            }
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()),
+                      existing ? 1 : 0);
+        }
+    }
+    // The same call without the device writes the file.
+    EXPECT_EQ(run("write_file", arguments), json::success_reply("null"));
+    EXPECT_EQ(read_all(target), "the new export, longer than any fault lets through");
 }
 
 TEST_F(ShellOperationsTest, MessagesConfirmationsVersionAndRestart) {
