@@ -16,7 +16,7 @@ struct ExtensionType {
 };
 
 // Module scripts are refused by the web view unless served with a script type.
-constexpr std::array<ExtensionType, 17> content_types{{
+constexpr std::array<ExtensionType, 19> content_types{{
     {".html", "text/html; charset=utf-8"},
     {".htm", "text/html; charset=utf-8"},
     {".js", "text/javascript; charset=utf-8"},
@@ -31,8 +31,10 @@ constexpr std::array<ExtensionType, 17> content_types{{
     {".png", "image/png"},
     {".jpg", "image/jpeg"},
     {".jpeg", "image/jpeg"},
+    {".gif", "image/gif"},
     {".ico", "image/x-icon"},
     {".webp", "image/webp"},
+    {".wasm", "application/wasm"},
     {".txt", "text/plain; charset=utf-8"},
 }};
 

@@ -47,7 +47,8 @@ struct AssetResponse {
 AssetResponse serve_asset(std::string_view path, const AssetSource& source,
                           std::string_view base_policy);
 
-// By the file name's extension; "application/octet-stream" when unknown.
+// By the file name's extension, for the interface's files and the pictures of
+// the data folder alike; "application/octet-stream" when unknown.
 std::string_view content_type_for(std::string_view path);
 
 // The page's policy: the base policy, then "; script-src 'self'" and the

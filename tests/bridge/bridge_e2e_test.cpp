@@ -189,6 +189,7 @@ struct Answer {
     std::string body;
     std::string content_type;
     std::string allow;
+    std::string security_policy;
 };
 
 std::ostream& operator<<(std::ostream& out, const Answer& answer) { return out << answer.status << " " << answer.body; }
@@ -198,22 +199,21 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* t
     return size * count;
 }
 
-std::size_t collect_allow(char* data, std::size_t size, std::size_t count, void* target) {
+std::size_t collect_headers(char* data, std::size_t size, std::size_t count, void* target) {
+    auto& answer = *static_cast<Answer*>(target);
     const std::string_view header(data, size * count);
-    constexpr std::string_view name = "allow:";
-    if (header.size() > name.size()) {
-        std::string lower(header.substr(0, name.size()));
-        for (auto& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == name) {
-            std::string value(header.substr(name.size()));
-            while (!value.empty() && (value.back() == '\r' || value.back() == '\n'))
-                value.pop_back();
-            while (!value.empty() && value.front() == ' ')
-                value.erase(0, 1);
-            *static_cast<std::string*>(target) = value;
-        }
-    }
+    const auto colon = header.find(':');
+    if (colon == std::string_view::npos) return size * count;
+    std::string name(header.substr(0, colon));
+    for (auto& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string value(header.substr(colon + 1));
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n'))
+        value.pop_back();
+    while (!value.empty() && value.front() == ' ')
+        value.erase(0, 1);
+    if (name == "allow") answer.allow = value;
+    if (name == "content-security-policy") answer.security_policy = value;
     return size * count;
 }
 
@@ -239,8 +239,8 @@ public:
         curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, append_body);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &answer.body);
-        curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, collect_allow);
-        curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &answer.allow);
+        curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, collect_headers);
+        curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &answer);
         curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
         // Large bodies go out at once instead of waiting for a 100 Continue.
         headers = curl_slist_append(headers, "Expect:");
@@ -694,11 +694,13 @@ class BridgeAssetsTest : public BridgeTest {
 protected:
     BridgeAssetsTest() : BridgeTest({"--assets", make_assets().string()}) {}
 
+    static constexpr std::string_view page = "<!doctype html><title>shop</title><script>document.title='shop'</script>";
+
     static fs::path make_assets() {
         // Made before the bridge starts and kept beside the case's folder.
         static TempFolder assets;
         fs::create_directories(assets.path() / "dist" / "assets");
-        std::ofstream(assets.path() / "dist" / "index.html") << "<!doctype html><title>shop</title>";
+        std::ofstream(assets.path() / "dist" / "index.html") << page;
         std::ofstream(assets.path() / "dist" / "assets" / "app.js") << "console.log('shop');";
         std::ofstream(assets.path() / "dist" / "assets" / "logo.svg") << "<svg/>";
         std::ofstream(assets.path() / "secret.txt") << "outside the interface";
@@ -706,32 +708,38 @@ protected:
     }
 };
 
-TEST_F(BridgeAssetsTest, ServesTheInterfaceWithThePageForEveryRoute) {
-    const std::string page = "<!doctype html><title>shop</title>";
+// The window's own serving answers: the same fallback to the page, the same
+// refusals, and on a page the window's policy with the page's inline script.
+TEST_F(BridgeAssetsTest, ServesTheInterfaceAsTheWindowDoes) {
+    const std::string html = "text/html; charset=utf-8";
+    const std::string policy =
+        "default-src 'self'; connect-src 'self' *; img-src 'self' asset: http://asset.localhost "
+        "https://asset.localhost http:; script-src 'self' 'sha256-Nv6Ouel33Qi6msubWGsX2ghwVkCRig4XnbBrxZsFs98='";
     struct Case {
         std::string path;
         long status;
         std::string body;
         std::string content_type;
+        std::string security_policy;
     };
     const std::vector<Case> cases{
-        {"/", 200, page, "text/html; charset=utf-8"},
-        {"/index.html", 200, page, "text/html; charset=utf-8"},
-        {"/assets/app.js", 200, "console.log('shop');", "text/javascript; charset=utf-8"},
-        {"/assets/app.js?v=3", 200, "console.log('shop');", "text/javascript; charset=utf-8"},
-        {"/assets/logo.svg", 200, "<svg/>", "image/svg+xml"},
-        {"/assets/%61pp.js", 200, "console.log('shop');", "text/javascript; charset=utf-8"},
+        {"/", 200, std::string(page), html, policy},
+        {"/index.html", 200, std::string(page), html, policy},
+        {"/assets/app.js", 200, "console.log('shop');", "text/javascript; charset=utf-8", ""},
+        {"/assets/app.js?v=3", 200, "console.log('shop');", "text/javascript; charset=utf-8", ""},
+        {"/assets/logo.svg", 200, "<svg/>", "image/svg+xml", ""},
+        {"/assets/%61pp.js", 200, "console.log('shop');", "text/javascript; charset=utf-8", ""},
         // Routes of the page and missing files get the page.
-        {"/sales/new", 200, page, "text/html; charset=utf-8"},
-        {"/assets/missing.js", 200, page, "text/html; charset=utf-8"},
-        {"/assets", 200, page, "text/html; charset=utf-8"},
-        // Nothing outside the folder.
-        {"/../secret.txt", 403, "path refused\n", "text/plain; charset=utf-8"},
-        {"/%2e%2e/secret.txt", 403, "path refused\n", "text/plain; charset=utf-8"},
-        {"/assets/%2E%2E/%2E%2E/secret.txt", 403, "path refused\n", "text/plain; charset=utf-8"},
-        {"/assets/..", 403, "path refused\n", "text/plain; charset=utf-8"},
-        {"/%zz", 400, "bad path\n", "text/plain; charset=utf-8"},
-        {"/a%00b", 400, "bad path\n", "text/plain; charset=utf-8"},
+        {"/sales/new", 200, std::string(page), html, policy},
+        {"/assets/missing.js", 200, std::string(page), html, policy},
+        {"/assets", 200, std::string(page), html, policy},
+        // Nothing outside the folder, and nothing for a path that cannot be read.
+        {"/../secret.txt", 404, "not found", "text/plain; charset=utf-8", ""},
+        {"/%2e%2e/secret.txt", 404, "not found", "text/plain; charset=utf-8", ""},
+        {"/assets/%2E%2E/%2E%2E/secret.txt", 404, "not found", "text/plain; charset=utf-8", ""},
+        {"/assets/..", 404, "not found", "text/plain; charset=utf-8", ""},
+        {"/%zz", 404, "not found", "text/plain; charset=utf-8", ""},
+        {"/a%00b", 404, "not found", "text/plain; charset=utf-8", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -739,6 +747,7 @@ TEST_F(BridgeAssetsTest, ServesTheInterfaceWithThePageForEveryRoute) {
         EXPECT_EQ(answer.status, c.status);
         EXPECT_EQ(answer.body, c.body);
         EXPECT_EQ(answer.content_type, c.content_type);
+        EXPECT_EQ(answer.security_policy, c.security_policy);
     }
 }
 

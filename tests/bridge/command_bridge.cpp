@@ -4,7 +4,8 @@
 // folder through the desktop's own start-up (no role file: no state until the
 // primary role is chosen) and answers `POST /invoke/{command}` through the
 // window's own dispatcher, as the window's one caller. With --assets it also
-// serves the built interface from a folder. Never installed.
+// serves the built interface from a folder, through the window's own asset
+// serving. Never installed.
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -14,27 +15,28 @@
 #include <exception>
 #include <expected>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include <fmt/format.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "folder_asset_source.hpp"
+
 #include "commands/app_state.hpp"
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "json/value.hpp"
+#include "shell/app_configuration.hpp"
+#include "shell/asset_serving.hpp"
 #include "startup/terminal.hpp"
 #include "vendor/vendor_client.hpp"
 
@@ -113,25 +115,6 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
     return options;
 }
 
-// "%41" and friends; none when an escape is malformed.
-std::optional<std::string> percent_decode(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        unsigned byte = 0;
-        const auto [end, error] = std::from_chars(text.data() + i + 1, text.data() + i + 3, byte, 16);
-        if (error != std::errc{} || end != text.data() + i + 3) return std::nullopt;
-        decoded.push_back(static_cast<char>(byte));
-        i += 2;
-    }
-    return decoded;
-}
-
 std::string_view path_of(std::string_view target) {
     const auto end = target.find_first_of("?#");
     return end == std::string_view::npos ? target : target.substr(0, end);
@@ -157,37 +140,9 @@ std::string_view kind_name(const json::Value& value) {
     return "something else";
 }
 
-std::string_view content_type_of(const std::filesystem::path& file) {
-    static const std::vector<std::pair<std::string_view, std::string_view>> types{
-        {".html", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},
-        {".json", "application/json"},
-        {".map", "application/json"},
-        {".svg", "image/svg+xml"},
-        {".png", "image/png"},
-        {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},
-        {".webp", "image/webp"},
-        {".ico", "image/x-icon"},
-        {".woff", "font/woff"},
-        {".woff2", "font/woff2"},
-        {".ttf", "font/ttf"},
-        {".wasm", "application/wasm"},
-        {".txt", "text/plain; charset=utf-8"},
-    };
-    const std::string extension = file.extension().string();
-    for (const auto& [suffix, type] : types) {
-        if (extension == suffix) return type;
-    }
-    return "application/octet-stream";
-}
-
 class Bridge {
 public:
-    Bridge(startup::Terminal& terminal, std::optional<std::filesystem::path> assets)
+    Bridge(startup::Terminal& terminal, std::unique_ptr<shell::AssetSource> assets)
         : terminal_(terminal), assets_(std::move(assets)), dispatcher_(commands::CommandTable::window(), {}, &terminal) {}
 
     Response answer(const Request& request) {
@@ -218,7 +173,7 @@ public:
 
 private:
     Response invoke(const Request& request) {
-        const auto command = percent_decode(path_of(request.target()).substr(invoke_prefix.size()));
+        const auto command = shell::percent_decode(path_of(request.target()).substr(invoke_prefix.size()));
         if (!command) {
             return text_response(request, http::status::bad_request, json::quote("malformed command name"));
         }
@@ -256,36 +211,15 @@ private:
         return text_response(request, http::status::unprocessable_entity, json::quote(message));
     }
 
+    // Through the window's own serving: the same fallback to the page, the
+    // same refusals and the same security policy on every page.
     Response serve_asset(const Request& request) {
-        const auto path = percent_decode(path_of(request.target()));
-        if (!path || !path->starts_with('/') || path->find('\0') != std::string::npos) {
-            return text_response(request, http::status::bad_request, "bad path\n", "text/plain; charset=utf-8");
-        }
-        std::vector<std::string_view> segments;
-        for (std::string_view rest = std::string_view(*path).substr(1);;) {
-            const auto slash = rest.find('/');
-            const std::string_view segment = rest.substr(0, slash);
-            if (segment == "..") {
-                return text_response(request, http::status::forbidden, "path refused\n", "text/plain; charset=utf-8");
-            }
-            if (!segment.empty() && segment != ".") segments.push_back(segment);
-            if (slash == std::string_view::npos) break;
-            rest.remove_prefix(slash + 1);
-        }
-
-        std::filesystem::path file = *assets_;
-        for (const auto segment : segments) {
-            file /= segment;
-        }
-        std::error_code error;
-        // Routes of the single-page interface are not files: they get the page.
-        if (segments.empty() || !std::filesystem::is_regular_file(file, error)) file = *assets_ / "index.html";
-
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return text_response(request, http::status::not_found, "not found\n", "text/plain; charset=utf-8");
-        std::ostringstream content;
-        content << in.rdbuf();
-        auto response = text_response(request, http::status::ok, std::move(content).str(), content_type_of(file));
+        const shell::AssetResponse asset =
+            shell::serve_asset(request.target(), *assets_, shell::base_content_security_policy);
+        Response response{static_cast<http::status>(asset.status), request.version()};
+        for (const auto& [name, value] : asset.headers) response.set(name, value);
+        response.set(http::field::cache_control, "no-store");
+        response.body() = asset.body;
         if (request.method() == http::verb::head) {
             response.content_length(response.body().size());
             response.body().clear();
@@ -294,7 +228,7 @@ private:
     }
 
     startup::Terminal& terminal_;
-    std::optional<std::filesystem::path> assets_;
+    std::unique_ptr<shell::AssetSource> assets_;
     commands::Dispatcher dispatcher_;
     std::mutex main_thread_;
 };
@@ -388,6 +322,15 @@ int run(const Options& options) {
         fmt::print(stderr, "command-bridge: --assets {} is not a folder\n", options.assets->string());
         return 1;
     }
+    std::unique_ptr<shell::AssetSource> assets;
+    if (options.assets) {
+        auto read = FolderAssetSource::read(*options.assets);
+        if (!read) {
+            fmt::print(stderr, "command-bridge: --assets: {}\n", read.error());
+            return 1;
+        }
+        assets = std::move(*read);
+    }
     // Caught here rather than by the start-up, which would read the folder's
     // absent role file as a first run and wait for a choice that cannot work.
     if (std::filesystem::exists(options.data_dir, ignored) && !std::filesystem::is_directory(options.data_dir, ignored)) {
@@ -404,7 +347,7 @@ int run(const Options& options) {
         fmt::print(stderr, "command-bridge: {}\n", startup::stop_message(setup.error()));
         return 1;
     }
-    Bridge bridge(terminal, options.assets);
+    Bridge bridge(terminal, std::move(assets));
 
     asio::io_context context;
     tcp::acceptor acceptor(context);

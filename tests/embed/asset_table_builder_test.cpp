@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 
@@ -182,8 +183,8 @@ TEST_F(EmbedAssetsProgram, RefusesAMissingOrEmptyFolderAndWritesNothing) {
     fs::create_directories(folder / "empty");
     for (const fs::path& dist : {folder / "missing", folder / "empty"}) {
         EXPECT_EQ(run(fmt::format("'{}' '{}'", dist.string(), output.string())), 1) << dist;
-        EXPECT_FALSE(fs::exists(output)) << dist;
-        EXPECT_FALSE(fs::exists(folder / "table.cpp.tmp")) << dist;
+        // Nothing at all is left beside the output, no temporary file either.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << dist;
     }
 }
 

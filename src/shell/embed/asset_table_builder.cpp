@@ -191,10 +191,10 @@ std::string script_hash_source(std::string_view script) {
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> compress(std::string_view path,
-                                                               std::span<const std::uint8_t> bytes) {
+                                                               std::span<const std::uint8_t> bytes, int quality) {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(bytes.size()));
     std::size_t size = out.size();
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, mode_for(path), bytes.size(), bytes.data(),
+    if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, mode_for(path), bytes.size(), bytes.data(),
                                &size, out.data())) {
         return std::unexpected(fmt::format("brotli could not compress {}", path));
     }
@@ -316,25 +316,31 @@ std::string table_source(std::span<const TableAsset> assets, const PerfectHash& 
     return out;
 }
 
-std::expected<std::string, std::string> build_table_source(const fs::path& folder,
-                                                           std::span<const fs::path> global_scripts) {
+std::expected<std::vector<TableAsset>, std::string> read_table_assets(const fs::path& folder, int quality) {
     auto files = read_folder(folder);
     if (!files) return std::unexpected(files.error());
-    if (files->empty()) return std::unexpected(fmt::format("{} holds no files", folder.string()));
-
     std::vector<TableAsset> assets;
-    std::vector<std::string> paths;
     for (auto& file : *files) {
-        auto compressed = compress(file.path, file.bytes);
+        auto compressed = compress(file.path, file.bytes, quality);
         if (!compressed) return std::unexpected(compressed.error());
         TableAsset asset{file.path, std::move(*compressed), file.bytes.size(), {}};
         if (file.path.ends_with(".html")) {
             std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
             for (const auto& script : inline_scripts(text)) asset.script_hashes.push_back(script_hash_source(script));
         }
-        paths.push_back(file.path);
         assets.push_back(std::move(asset));
     }
+    return assets;
+}
+
+std::expected<std::string, std::string> build_table_source(const fs::path& folder,
+                                                           std::span<const fs::path> global_scripts) {
+    auto assets = read_table_assets(folder);
+    if (!assets) return std::unexpected(assets.error());
+    if (assets->empty()) return std::unexpected(fmt::format("{} holds no files", folder.string()));
+
+    std::vector<std::string> paths;
+    for (const auto& asset : *assets) paths.push_back(asset.path);
     auto hash = find_perfect_hash(paths);
     if (!hash) return std::unexpected(hash.error());
 
@@ -345,7 +351,7 @@ std::expected<std::string, std::string> build_table_source(const fs::path& folde
         global_hashes.push_back(
             script_hash_source({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
     }
-    return table_source(assets, *hash, global_hashes);
+    return table_source(*assets, *hash, global_hashes);
 }
 
 }  // namespace shop::shell::embed

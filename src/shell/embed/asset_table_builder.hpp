@@ -31,9 +31,15 @@ std::vector<std::string> inline_scripts(std::string_view html);
 // The policy's source expression for a script: "'sha256-" + base64 + "'".
 std::string script_hash_source(std::string_view script);
 
-// Brotli at quality 11; fonts and text get the encoder's matching mode.
+// Brotli's own scale: the program's table takes the smallest output, the
+// command bridge, which compresses at every start, a fast one.
+inline constexpr int smallest_output_quality = 11;
+inline constexpr int fast_quality = 1;
+
+// Fonts and text get the encoder's matching mode.
 std::expected<std::vector<std::uint8_t>, std::string> compress(std::string_view path,
-                                                               std::span<const std::uint8_t> bytes);
+                                                               std::span<const std::uint8_t> bytes,
+                                                               int quality = smallest_output_quality);
 
 struct PerfectHash {
     std::uint32_t seed = 0;
@@ -52,6 +58,12 @@ struct TableAsset {
     std::size_t original_size = 0;
     std::vector<std::string> script_hashes;  // HTML files only
 };
+
+// Every file of the folder compressed, an HTML file with the hashes of its
+// inline scripts: the same assets whether they go into the program's table or
+// are served from the folder.
+std::expected<std::vector<TableAsset>, std::string> read_table_assets(const std::filesystem::path& folder,
+                                                                      int quality = smallest_output_quality);
 
 // The C++ source that implements shell/embedded_assets.hpp over these assets.
 std::string table_source(std::span<const TableAsset> assets, const PerfectHash& hash,

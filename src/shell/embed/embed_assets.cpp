@@ -1,17 +1,15 @@
 // embed-assets DIST OUTPUT.cpp [--global-script FILE]...
-// Writes the C++ table of the built interface in DIST. The output is written
-// under a temporary name and renamed, so a failed run leaves no half table
-// that the build would take as up to date.
+// Writes the C++ table of the built interface in DIST. The output is replaced
+// whole, so a failed run leaves no half table that the build would take as
+// up to date.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/file_io.hpp"
 #include "shell/embed/asset_table_builder.hpp"
 
 namespace fs = std::filesystem;
@@ -40,26 +38,8 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "embed-assets: {}\n", source.error());
         return 1;
     }
-    const fs::path& output = positional[1];
-    fs::path temporary = output;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << *source;
-        out.flush();
-        if (!out) {
-            fmt::print(stderr, "embed-assets: cannot write {}\n", temporary.string());
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return 1;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, output, error);
-    if (error) {
-        fmt::print(stderr, "embed-assets: cannot rename {} to {}: {}\n", temporary.string(), output.string(),
-                   error.message());
-        fs::remove(temporary, error);
+    if (auto written = shop::platform::replace_file(positional[1], *source); !written) {
+        fmt::print(stderr, "embed-assets: {}\n", written.error().text);
         return 1;
     }
     return 0;
