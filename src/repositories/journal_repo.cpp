@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -17,14 +18,21 @@
 #include "db/journal_insert.hpp"
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
+#include "repositories/money_totals.hpp"
 #include "repositories/statement_helpers.hpp"
 
 namespace shop {
 
 namespace {
 
+using repositories::engine_sum_or_exact;
 using repositories::fill_mark;
+using repositories::fits_in_cents;
+using repositories::for_each_row_sql;
 using repositories::read_columns;
+using repositories::shown_cents;
+using repositories::too_large_to_show;
+using repositories::WideCents;
 
 using db::Connection;
 using db::Row;
@@ -73,15 +81,7 @@ Result<void> for_each_row(Connection& connection, std::string_view name, std::in
                           OnRow&& on_row) {
     auto script = db::embedded_script(name);
     if (!script) return std::unexpected(script.error());
-    auto statement = db::Statement::prepare(connection, *script);
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(values); !bound) return bound;
-    for (;;) {
-        auto stepped = statement->step();
-        if (!stepped) return std::unexpected(stepped.error());
-        if (!*stepped) return {};
-        if (auto handled = on_row(statement->row()); !handled) return handled;
-    }
+    return for_each_row_sql(connection, *script, values, std::forward<OnRow>(on_row));
 }
 
 struct ChartAccount {
@@ -103,13 +103,14 @@ Result<std::vector<ChartAccount>> read_chart(Connection& connection) {
     });
 }
 
-// The debit and credit sums of one account's lines.
+// The debit and credit sums of one account's lines, in 128 bits: one
+// account's lines may sum past 64 bits while its balance does not.
 struct Movement {
-    std::int64_t debits = 0;
-    std::int64_t credits = 0;
+    WideCents debits = 0;
+    WideCents credits = 0;
 
-    [[nodiscard]] Result<std::int64_t> debit_balance() const { return checked_sub(debits, credits); }
-    [[nodiscard]] Result<std::int64_t> credit_balance() const { return checked_sub(credits, debits); }
+    [[nodiscard]] WideCents debit_balance() const { return debits - credits; }
+    [[nodiscard]] WideCents credit_balance() const { return credits - debits; }
 };
 
 // Per account id. The statements sum per account here, in one pass over the
@@ -124,12 +125,8 @@ Result<void> add_line(Movements& movements, const Row& row) {
     std::int64_t credit = 0;
     if (auto read = read_columns(row, account_id, debit, credit); !read) return read;
     Movement& movement = movements[account_id];
-    auto debits = checked_add(movement.debits, debit);
-    if (!debits) return std::unexpected(debits.error());
-    auto credits = checked_add(movement.credits, credit);
-    if (!credits) return std::unexpected(credits.error());
-    movement.debits = *debits;
-    movement.credits = *credits;
+    movement.debits += debit;
+    movement.credits += credit;
     return {};
 }
 
@@ -140,36 +137,99 @@ Result<void> sum_lines(Connection& connection, std::string_view name, std::initi
 
 // Positive for the account's normal balance: debit minus credit for assets
 // and expenses, credit minus debit for the rest.
-Result<std::int64_t> normal_balance(AccountType type, const Movement& movement) {
+WideCents normal_balance(AccountType type, const Movement& movement) {
     return type == AccountType::Asset || type == AccountType::Expense ? movement.debit_balance()
                                                                       : movement.credit_balance();
 }
 
-Result<void> add_to(std::int64_t& total, const Result<std::int64_t>& amount) {
-    if (!amount) return std::unexpected(amount.error());
-    auto sum = checked_add(total, *amount);
-    if (!sum) return std::unexpected(sum.error());
-    total = *sum;
+// One figure of a statement, taken in 128 bits, and the field that shows it.
+struct Figure {
+    WideCents total = 0;
+    std::int64_t* shown = nullptr;
+    std::string_view name;
+};
+
+// Fills the fields in order; the first figure that does not fit is refused
+// by its name, so a statement is never shown with a total cut short.
+Result<void> show_figures(std::initializer_list<Figure> figures) {
+    for (const auto& figure : figures) {
+        auto shown = shown_cents(figure.total, figure.name);
+        if (!shown) return std::unexpected(shown.error());
+        *figure.shown = *shown;
+    }
     return {};
 }
 
-template <typename Item, typename Field>
-Result<std::int64_t> total_of(const std::vector<Item>& items, Field field) {
-    std::int64_t total = 0;
-    for (const auto& item : items) {
-        auto next = checked_add(total, item.*field);
-        if (!next) return next;
-        total = *next;
+// How a refusal names an account the trial balance holds only by id; the
+// name is read only then, and an id without an account row is named by id.
+std::string account_label(Connection& connection, std::int64_t account_id) {
+    auto name = db::query_single_row_sql(connection, "SELECT name FROM accounts WHERE id = ?1", {account_id},
+                                         [](const Row& row) { return row.text(0); });
+    return name ? fmt::format("account '{}'", *name) : fmt::format("account #{}", account_id);
+}
+
+// Entries read one row per line with the line's amounts after the entry's
+// own columns, at `amounts_at`; an entry without lines gives one row of NULL
+// amounts, and each entry's lines come together. Every entry balances as
+// posted, but rows written behind the posting point need not, so an entry's
+// totals are summed in 128 bits and refused by its number past 64.
+template <typename Entry, typename ReadEntry>
+Result<std::vector<Entry>> entries_with_totals(Connection& connection, std::string_view sql,
+                                               std::span<const SqlValue> values, int amounts_at,
+                                               ReadEntry&& read_entry) {
+    std::vector<Entry> entries;
+    WideCents debits = 0;
+    WideCents credits = 0;
+    auto close_last = [&]() -> Result<void> {
+        if (entries.empty()) return {};
+        Entry& entry = entries.back();
+        if (!fits_in_cents(debits)) {
+            return too_large_to_show(fmt::format("the debit total of journal entry #{}", entry.id));
+        }
+        if (!fits_in_cents(credits)) {
+            return too_large_to_show(fmt::format("the credit total of journal entry #{}", entry.id));
+        }
+        entry.total_debit_cents = static_cast<std::int64_t>(debits);
+        entry.total_credit_cents = static_cast<std::int64_t>(credits);
+        return {};
+    };
+    auto read = for_each_row_sql(connection, sql, values, [&](const Row& row) -> Result<void> {
+        auto id = row.integer(0);
+        if (!id) return std::unexpected(id.error());
+        if (entries.empty() || entries.back().id != *id) {
+            if (auto closed = close_last(); !closed) return closed;
+            auto entry = read_entry(row);
+            if (!entry) return std::unexpected(entry.error());
+            entries.push_back(std::move(*entry));
+            debits = 0;
+            credits = 0;
+        }
+        auto debit = row.optional_integer(amounts_at);
+        if (!debit) return std::unexpected(debit.error());
+        auto credit = row.optional_integer(amounts_at + 1);
+        if (!credit) return std::unexpected(credit.error());
+        debits += debit->value_or(0);
+        credits += credit->value_or(0);
+        return {};
+    });
+    if (!read) return std::unexpected(read.error());
+    if (auto closed = close_last(); !closed) return std::unexpected(closed.error());
+    return entries;
+}
+
+Result<JournalEntrySummary> read_summary(const Row& row) {
+    JournalEntrySummary entry;
+    if (auto read = read_columns(row, entry.id, entry.entry_date, entry.memo, entry.source_type, entry.source_id);
+        !read) {
+        return std::unexpected(read.error());
     }
-    return total;
+    return entry;
 }
 
 Result<JournalEntryPageItem> read_page_item(const Row& row) {
     JournalEntryPageItem item;
     std::optional<std::string> source_type;
-    if (auto read = read_columns(row, item.id, item.entry_date, item.memo, source_type, item.created_by,
-                                 item.total_debit_cents, item.total_credit_cents);
-        !read) {
+    if (auto read = read_columns(row, item.id, item.entry_date, item.memo, source_type, item.created_by); !read) {
         return std::unexpected(read.error());
     }
     // Entries written before the source type was always stored are manual.
@@ -219,28 +279,85 @@ Result<std::vector<JournalLine>> JournalRepo::list_lines_for_account(std::int64_
 }
 
 Result<std::vector<TrialBalanceRow>> JournalRepo::get_account_totals() {
-    return connection_.with_connection([&](Connection& connection) {
-        return query_rows(connection, "journal_repo_account_totals", {}, [](const Row& row) -> Result<TrialBalanceRow> {
-            TrialBalanceRow total;
-            if (auto read = read_columns(row, total.account_id, total.total_debits, total.total_credits); !read) {
-                return std::unexpected(read.error());
+    struct AccountTotals {
+        std::int64_t account_id = 0;
+        WideCents debits = 0;
+        WideCents credits = 0;
+    };
+    using Totals = std::vector<AccountTotals>;
+    return connection_.with_connection([&](Connection& connection) -> Result<std::vector<TrialBalanceRow>> {
+        auto totals = engine_sum_or_exact(
+            [&] {
+                return query_rows(connection, "journal_repo_account_totals", {},
+                                  [](const Row& row) -> Result<AccountTotals> {
+                                      std::int64_t account_id = 0;
+                                      std::int64_t debits = 0;
+                                      std::int64_t credits = 0;
+                                      if (auto read = read_columns(row, account_id, debits, credits); !read) {
+                                          return std::unexpected(read.error());
+                                      }
+                                      return AccountTotals{account_id, debits, credits};
+                                  });
+            },
+            [&]() -> Result<Totals> {
+                std::map<std::int64_t, Movement> by_account;
+                auto summed =
+                    for_each_row(connection, "journal_repo_all_lines", {}, [&](const Row& row) -> Result<void> {
+                        std::int64_t account_id = 0;
+                        std::int64_t debit = 0;
+                        std::int64_t credit = 0;
+                        if (auto read = read_columns(row, account_id, debit, credit); !read) return read;
+                        by_account[account_id].debits += debit;
+                        by_account[account_id].credits += credit;
+                        return {};
+                    });
+                if (!summed) return std::unexpected(summed.error());
+                Totals exact;
+                for (const auto& [account_id, movement] : by_account) {
+                    exact.push_back({account_id, movement.debits, movement.credits});
+                }
+                return exact;
+            });
+        if (!totals) return std::unexpected(totals.error());
+
+        std::vector<TrialBalanceRow> rows;
+        rows.reserve(totals->size());
+        for (const auto& account : *totals) {
+            const char* side = !fits_in_cents(account.debits)    ? "debit"
+                               : !fits_in_cents(account.credits) ? "credit"
+                                                                 : nullptr;
+            if (side) {
+                return too_large_to_show(
+                    fmt::format("the {} total of {}", side, account_label(connection, account.account_id)));
             }
-            return total;
-        });
+            rows.push_back(TrialBalanceRow{account.account_id, static_cast<std::int64_t>(account.debits),
+                                           static_cast<std::int64_t>(account.credits)});
+        }
+        return rows;
     });
 }
 
 Result<std::vector<JournalEntrySummary>> JournalRepo::list_journal_entries() {
     return connection_.with_connection([&](Connection& connection) {
-        return query_rows(connection, "journal_repo_entries", {}, [](const Row& row) -> Result<JournalEntrySummary> {
-            JournalEntrySummary entry;
-            if (auto read = read_columns(row, entry.id, entry.entry_date, entry.memo, entry.source_type,
-                                         entry.source_id, entry.total_debit_cents, entry.total_credit_cents);
-                !read) {
-                return std::unexpected(read.error());
-            }
-            return entry;
-        });
+        return engine_sum_or_exact(
+            [&] {
+                return query_rows(connection, "journal_repo_entries", {},
+                                  [](const Row& row) -> Result<JournalEntrySummary> {
+                                      JournalEntrySummary entry;
+                                      if (auto read = read_columns(row, entry.id, entry.entry_date, entry.memo,
+                                                                   entry.source_type, entry.source_id,
+                                                                   entry.total_debit_cents, entry.total_credit_cents);
+                                          !read) {
+                                          return std::unexpected(read.error());
+                                      }
+                                      return entry;
+                                  });
+            },
+            [&] {
+                auto script = db::embedded_script("journal_repo_entry_amounts");
+                if (!script) return Result<std::vector<JournalEntrySummary>>(std::unexpected(script.error()));
+                return entries_with_totals<JournalEntrySummary>(connection, *script, {}, 5, read_summary);
+            });
     });
 }
 
@@ -329,7 +446,7 @@ Result<Page<JournalEntryPageItem>> JournalRepo::get_journal_entries_page(const P
         std::vector<SqlValue> page_values = values;
         page_values.emplace_back(request.page_size);
         page_values.emplace_back(*offset);
-        auto items = db::query_rows_sql(connection, *page_sql, page_values, read_page_item);
+        auto items = entries_with_totals<JournalEntryPageItem>(connection, *page_sql, page_values, 5, read_page_item);
         if (!items) return std::unexpected(items.error());
         return Page<JournalEntryPageItem>{std::move(*items), *total};
     });
@@ -350,6 +467,10 @@ Result<IncomeStatement> JournalRepo::get_income_statement(const std::string& sta
         IncomeStatement statement;
         statement.start_date = start_date;
         statement.end_date = end_date;
+        WideCents revenue = 0;
+        WideCents discount = 0;
+        WideCents cogs = 0;
+        WideCents operating_expenses = 0;
         // In chart order, so both lists come out by name.
         for (const auto& account : *chart) {
             const auto found = period.find(account.id);
@@ -360,40 +481,43 @@ Result<IncomeStatement> JournalRepo::get_income_statement(const std::string& sta
             // every expense but COGS is an operating expense.
             const bool is_discount = discount_account_id && account.id == *discount_account_id;
             // Whatever their type; one account named as both counts twice.
-            if (is_discount) {
-                if (auto added = add_to(statement.discount_cents, movement.debit_balance()); !added)
-                    return std::unexpected(added.error());
-            }
-            if (is_cogs) {
-                if (auto added = add_to(statement.cogs_cents, movement.debit_balance()); !added)
-                    return std::unexpected(added.error());
-            }
+            if (is_discount) discount += movement.debit_balance();
+            if (is_cogs) cogs += movement.debit_balance();
             std::vector<AccountAmount>* list = nullptr;
-            std::int64_t* total = nullptr;
+            WideCents* total = nullptr;
             if (account.type == AccountType::Income) {
                 list = &statement.revenue_accounts;
-                total = &statement.revenue_cents;
+                total = &revenue;
             } else if (account.type == AccountType::Expense && !is_cogs && !is_discount) {
                 list = &statement.expense_accounts;
-                total = &statement.operating_expenses_cents;
+                total = &operating_expenses;
             } else {
                 continue;
             }
-            auto amount = normal_balance(account.type, movement);
-            if (!amount) return std::unexpected(amount.error());
-            if (auto added = add_to(*total, amount); !added) return std::unexpected(added.error());
-            if (*amount != 0) list->push_back(AccountAmount{account.id, account.name, *amount});
+            const WideCents amount = normal_balance(account.type, movement);
+            *total += amount;
+            if (amount == 0) continue;
+            auto shown = shown_cents(amount, fmt::format("the period's total of account '{}'", account.name));
+            if (!shown) return std::unexpected(shown.error());
+            list->push_back(AccountAmount{account.id, account.name, *shown});
         }
 
-        auto net_revenue = checked_sub(statement.revenue_cents, statement.discount_cents);
-        if (!net_revenue) return std::unexpected(net_revenue.error());
-        auto gross_profit = checked_sub(*net_revenue, statement.cogs_cents);
-        if (!gross_profit) return std::unexpected(gross_profit.error());
-        auto net_income = checked_sub(*gross_profit, statement.operating_expenses_cents);
-        if (!net_income) return std::unexpected(net_income.error());
-        statement.net_revenue_cents = *net_revenue;
-        statement.gross_profit_cents = *gross_profit;
-        statement.net_income_cents = *net_income;
+        const WideCents net_revenue = revenue - discount;
+        const WideCents gross_profit = net_revenue - cogs;
+        const WideCents net_income = gross_profit - operating_expenses;
+        if (auto shown = show_figures({
+                {revenue, &statement.revenue_cents, "the income statement's revenue"},
+                {discount, &statement.discount_cents, "the income statement's discount"},
+                {net_revenue, &statement.net_revenue_cents, "the income statement's net revenue"},
+                {cogs, &statement.cogs_cents, "the income statement's cost of goods sold"},
+                {gross_profit, &statement.gross_profit_cents, "the income statement's gross profit"},
+                {operating_expenses, &statement.operating_expenses_cents,
+                 "the income statement's total of operating expenses"},
+                {net_income, &statement.net_income_cents, "the income statement's net income"},
+            });
+            !shown) {
+            return std::unexpected(shown.error());
+        }
         return statement;
     });
 }
@@ -409,28 +533,30 @@ Result<BalanceSheet> JournalRepo::get_balance_sheet(const std::string& as_of_dat
 
         BalanceSheet sheet;
         sheet.as_of_date = as_of_date;
-        std::int64_t income = 0;
-        std::int64_t expenses = 0;
+        WideCents assets = 0;
+        WideCents liabilities = 0;
+        WideCents equity = 0;
+        WideCents income = 0;
+        WideCents expenses = 0;
         for (const auto& account : *chart) {
             const auto found = to_date.find(account.id);
             if (found == to_date.end()) continue;
             const Movement& movement = found->second;
-            auto balance = normal_balance(account.type, movement);
-            if (!balance) return std::unexpected(balance.error());
+            const WideCents balance = normal_balance(account.type, movement);
             std::vector<AccountBalance>* list = nullptr;
-            std::int64_t* total = nullptr;
+            WideCents* total = nullptr;
             switch (account.type) {
                 case AccountType::Asset:
                     list = &sheet.assets;
-                    total = &sheet.total_assets_cents;
+                    total = &assets;
                     break;
                 case AccountType::Liability:
                     list = &sheet.liabilities;
-                    total = &sheet.total_liabilities_cents;
+                    total = &liabilities;
                     break;
                 case AccountType::Equity:
                     list = &sheet.equity_accounts;
-                    total = &sheet.total_equity_cents;
+                    total = &equity;
                     break;
                 case AccountType::Income:
                     total = &income;
@@ -439,21 +565,29 @@ Result<BalanceSheet> JournalRepo::get_balance_sheet(const std::string& as_of_dat
                     total = &expenses;
                     break;
             }
-            if (auto added = add_to(*total, balance); !added) return std::unexpected(added.error());
+            *total += balance;
             // Postings that cancel out still list the account, at 0.
             if (list && (movement.debits != 0 || movement.credits != 0)) {
-                list->push_back(AccountBalance{account.id, account.name, *balance});
+                auto shown = shown_cents(balance, fmt::format("the balance of account '{}'", account.name));
+                if (!shown) return std::unexpected(shown.error());
+                list->push_back(AccountBalance{account.id, account.name, *shown});
             }
         }
 
         // Every income and expense posting up to the date, earlier years too.
-        auto current_earnings = checked_sub(income, expenses);
-        if (!current_earnings) return std::unexpected(current_earnings.error());
-        const std::int64_t parts[] = {sheet.total_liabilities_cents, sheet.total_equity_cents, *current_earnings};
-        auto liabilities_and_equity = checked_sum(parts);
-        if (!liabilities_and_equity) return std::unexpected(liabilities_and_equity.error());
-        sheet.current_earnings_cents = *current_earnings;
-        sheet.total_liabilities_and_equity_cents = *liabilities_and_equity;
+        const WideCents current_earnings = income - expenses;
+        const WideCents liabilities_and_equity = liabilities + equity + current_earnings;
+        if (auto shown = show_figures({
+                {assets, &sheet.total_assets_cents, "the balance sheet's total of assets"},
+                {liabilities, &sheet.total_liabilities_cents, "the balance sheet's total of liabilities"},
+                {equity, &sheet.total_equity_cents, "the balance sheet's total of equity"},
+                {current_earnings, &sheet.current_earnings_cents, "the balance sheet's current earnings"},
+                {liabilities_and_equity, &sheet.total_liabilities_and_equity_cents,
+                 "the balance sheet's total of liabilities and equity"},
+            });
+            !shown) {
+            return std::unexpected(shown.error());
+        }
         return sheet;
     });
 }
@@ -466,38 +600,45 @@ Result<CashFlowStatement> JournalRepo::get_cash_flow(const std::string& start_da
     // No account matches no line; "IN ()" would rest on an engine extension.
     if (cash_account_ids.empty()) return statement;
 
-    const std::string marks = in_list_placeholders(cash_account_ids.size());
-    auto opening_sql = script_with_marks("journal_repo_cash_flow_opening", {{"{cash_accounts}", marks}});
-    if (!opening_sql) return std::unexpected(opening_sql.error());
-    auto flow_sql = script_with_marks("journal_repo_cash_flow_by_source", {{"{cash_accounts}", marks}});
-    if (!flow_sql) return std::unexpected(flow_sql.error());
-
-    std::vector<SqlValue> values(cash_account_ids.begin(), cash_account_ids.end());
-    values.emplace_back(start_date);
+    auto lines_sql = script_with_marks("journal_repo_cash_flow_lines",
+                                       {{"{cash_accounts}", in_list_placeholders(cash_account_ids.size())}});
+    if (!lines_sql) return std::unexpected(lines_sql.error());
+    // The in-period flag's mark comes first in the text, then the accounts.
+    std::vector<SqlValue> values{start_date};
+    values.insert(values.end(), cash_account_ids.begin(), cash_account_ids.end());
+    values.insert(values.end(), {start_date, start_date, end_date});
 
     return connection_.with_connection([&](Connection& connection) -> Result<CashFlowStatement> {
-        auto beginning =
-            db::query_single_row_sql(connection, *opening_sql, values, [](const Row& row) { return row.integer(0); });
-        if (!beginning) return std::unexpected(beginning.error());
-
-        values.emplace_back(end_date);
-        auto groups = db::query_rows_sql(connection, *flow_sql, values, [](const Row& row) -> Result<CashFlowBySource> {
-            CashFlowBySource group;
-            if (auto read = read_columns(row, group.source_type, group.net_cash_cents); !read) {
-                return std::unexpected(read.error());
-            }
-            return group;
+        WideCents beginning = 0;
+        // By source type in byte order, as the engine orders texts.
+        std::map<std::string, WideCents> by_source;
+        auto summed = for_each_row_sql(connection, *lines_sql, values, [&](const Row& row) -> Result<void> {
+            std::string source;
+            std::int64_t debit = 0;
+            std::int64_t credit = 0;
+            bool in_period = false;
+            if (auto read = read_columns(row, source, debit, credit, in_period); !read) return read;
+            WideCents& net = in_period ? by_source[std::move(source)] : beginning;
+            net += WideCents{debit} - credit;
+            return {};
         });
-        if (!groups) return std::unexpected(groups.error());
+        if (!summed) return std::unexpected(summed.error());
 
-        auto net_change = total_of(*groups, &CashFlowBySource::net_cash_cents);
-        if (!net_change) return std::unexpected(net_change.error());
-        auto ending = checked_add(*beginning, *net_change);
-        if (!ending) return std::unexpected(ending.error());
-        statement.beginning_cash_cents = *beginning;
-        statement.by_source = std::move(*groups);
-        statement.net_change_cents = *net_change;
-        statement.ending_cash_cents = *ending;
+        WideCents net_change = 0;
+        for (const auto& [source, net_cash] : by_source) {
+            auto shown = shown_cents(net_cash, fmt::format("the net cash of source '{}'", source));
+            if (!shown) return std::unexpected(shown.error());
+            statement.by_source.push_back(CashFlowBySource{source, *shown});
+            net_change += net_cash;
+        }
+        if (auto shown = show_figures({
+                {beginning, &statement.beginning_cash_cents, "the cash flow statement's beginning cash"},
+                {net_change, &statement.net_change_cents, "the cash flow statement's net change"},
+                {beginning + net_change, &statement.ending_cash_cents, "the cash flow statement's ending cash"},
+            });
+            !shown) {
+            return std::unexpected(shown.error());
+        }
         return statement;
     });
 }
@@ -519,34 +660,31 @@ Result<EquityStatement> JournalRepo::get_equity_statement(const std::string& sta
         // Equity balances and the earnings not yet closed into them, before the
         // period; the period's own earnings. Equity postings inside the period
         // are in neither.
-        std::int64_t beginning = 0;
-        std::int64_t net_income = 0;
+        WideCents beginning = 0;
+        WideCents net_income = 0;
         for (const auto& account : *chart) {
             const bool counts_before = account.type == AccountType::Equity || account.type == AccountType::Income ||
                                        account.type == AccountType::Expense;
             const bool counts_during = account.type == AccountType::Income || account.type == AccountType::Expense;
             const auto earlier = before.find(account.id);
-            if (counts_before && earlier != before.end()) {
-                // Credit minus debit for all three: an expense lowers equity.
-                if (auto added = add_to(beginning, earlier->second.credit_balance()); !added)
-                    return std::unexpected(added.error());
-            }
+            // Credit minus debit for all three: an expense lowers equity.
+            if (counts_before && earlier != before.end()) beginning += earlier->second.credit_balance();
             const auto inside = during.find(account.id);
-            if (counts_during && inside != during.end()) {
-                if (auto added = add_to(net_income, inside->second.credit_balance()); !added)
-                    return std::unexpected(added.error());
-            }
+            if (counts_during && inside != during.end()) net_income += inside->second.credit_balance();
         }
-        auto ending = checked_add(beginning, net_income);
-        if (!ending) return std::unexpected(ending.error());
 
         EquityStatement statement;
         statement.start_date = start_date;
         statement.end_date = end_date;
-        statement.beginning_equity_cents = beginning;
-        statement.net_income_cents = net_income;
         statement.draws_cents = 0;
-        statement.ending_equity_cents = *ending;
+        if (auto shown = show_figures({
+                {beginning, &statement.beginning_equity_cents, "the equity statement's beginning equity"},
+                {net_income, &statement.net_income_cents, "the equity statement's net income"},
+                {beginning + net_income, &statement.ending_equity_cents, "the equity statement's ending equity"},
+            });
+            !shown) {
+            return std::unexpected(shown.error());
+        }
         return statement;
     });
 }

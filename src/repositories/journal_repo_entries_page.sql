@@ -1,4 +1,6 @@
--- One page of entries, newest first, with their totals. The page is cut from
+-- One page of entries, newest first, one row per line with the line's
+-- amounts (an entry without lines gives one row of NULLs), each entry's lines
+-- together; the repository adds them up in 128 bits. The page is cut from
 -- the entry ids alone, so the sort carries no more than date and id, and only
 -- one page of entries is ever joined with its lines. CROSS JOIN keeps the
 -- page as the outer loop: with the limit a bound value, the planner would
@@ -6,8 +8,7 @@
 -- replaced by a WHERE clause built only from known column names and
 -- parameter marks; the limit and offset marks by the parameter numbers that
 -- follow the filters' own.
-SELECT je.id, je.entry_date, je.memo, je.source_type, je.created_by,
-       COALESCE(SUM(jl.debit_cents), 0), COALESCE(SUM(jl.credit_cents), 0)
+SELECT je.id, je.entry_date, je.memo, je.source_type, je.created_by, jl.debit_cents, jl.credit_cents
 FROM (
     SELECT je.id
     FROM journal_entries je
@@ -17,5 +18,4 @@ FROM (
 ) AS page
 CROSS JOIN journal_entries je ON je.id = page.id
 LEFT JOIN journal_lines jl ON jl.entry_id = je.id
-GROUP BY je.id
 ORDER BY je.entry_date DESC, je.id DESC

@@ -1,6 +1,6 @@
 // The small statement helpers every repository uses: running an embedded
-// script, reading its rows, reading columns in order, and an UPDATE that must
-// change exactly the row it names.
+// script, reading its rows or stepping through them, reading columns in
+// order, and an UPDATE that must change exactly the row it names.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,29 @@ auto query_script_rows(db::Connection& connection, std::string_view name, std::i
     auto script = db::embedded_script(name);
     if (!script) return Rows(std::unexpected(script.error()));
     return db::query_rows_sql(connection, *script, values, reader);
+}
+
+// Runs `sql` and hands each row to `on_row` as it is stepped, for results too
+// long to hold; the first failure ends the run.
+template <typename OnRow>
+Result<void> for_each_row_sql(db::Connection& connection, std::string_view sql, std::span<const db::SqlValue> values,
+                              OnRow&& on_row) {
+    auto statement = db::Statement::prepare(connection, sql);
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all(values); !bound) return bound;
+    for (;;) {
+        auto stepped = statement->step();
+        if (!stepped) return std::unexpected(stepped.error());
+        if (!*stepped) return {};
+        if (auto handled = on_row(statement->row()); !handled) return handled;
+    }
+}
+
+template <typename OnRow>
+Result<void> for_each_row_sql(db::Connection& connection, std::string_view sql,
+                              std::initializer_list<db::SqlValue> values, OnRow&& on_row) {
+    return for_each_row_sql(connection, sql, std::span<const db::SqlValue>(values.begin(), values.size()),
+                            std::forward<OnRow>(on_row));
 }
 
 // Reads columns 0, 1, ... into the fields in order, each by its field's type;

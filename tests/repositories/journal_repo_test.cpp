@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -768,6 +769,247 @@ TEST_F(JournalRepoTest, AccountsWhosePostingsCancel) {
     EXPECT_EQ(render(*income),
               "2024-05-01 .. 2024-05-31: revenue 0, discount 0, net revenue 0, COGS 0, gross profit 0, "
               "operating expenses 0, net income 0\n");
+}
+
+// ---------------------------------------------------------------------------
+// Amounts near 2^63, in rows written behind the posting point (an older
+// program, a restored backup). Lines may sum past 64 bits on one account or
+// across accounts: each statement shows the exact figures when they fit, and
+// otherwise refuses, naming the account or the statement's total; none fails
+// as an overflow.
+//
+// Accounts: 1 Cash, 2 Bank (assets), 3 Capital (equity), 4 Loan (liability),
+// 5 Sales, 6 Fees (income), 7 Rent (expense). Statements: the balance sheet
+// as of 2024-12-31, the income statement for 2024 (no COGS or discount
+// account), cash flow and equity for 2024-06-01 .. 2024-12-31 on Cash and
+// Bank. 2^62 = 4611686018427387904, 2^63 - 1 = 9223372036854775807.
+
+struct LargeAmountCase {
+    const char* name;
+    const char* books;
+    const char* trial_balance;
+    const char* balance_sheet;
+    const char* income_statement;
+    const char* cash_flow;
+    const char* equity_statement;
+    friend void PrintTo(const LargeAmountCase& c, std::ostream* out) { *out << c.name; }
+};
+
+// The statement as text, or the refusal.
+template <typename Statement>
+std::string outcome(const Result<Statement>& statement) {
+    return statement ? render(*statement) : statement.error().display();
+}
+
+constexpr const char* large_amount_chart = R"sql(
+    INSERT INTO accounts (id, name, type) VALUES
+        (1, 'Cash', 'asset'), (2, 'Bank', 'asset'), (3, 'Capital', 'equity'), (4, 'Loan', 'liability'),
+        (5, 'Sales', 'income'), (6, 'Fees', 'income'), (7, 'Rent', 'expense');
+)sql";
+
+constexpr const char* no_income =
+    "2024-01-01 .. 2024-12-31: revenue 0, discount 0, net revenue 0, COGS 0, gross profit 0, operating expenses 0, "
+    "net income 0\n";
+constexpr const char* no_equity = "2024-06-01 .. 2024-12-31: beginning 0, net income 0, draws 0, ending 0";
+
+const LargeAmountCase large_amount_cases[] = {
+    {"TwoTransfersOfTwoToTheSixtySecond",
+     R"sql(
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-07-01', 'transfer'), (2, '2024-07-02', 'transfer');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 2, 4611686018427387904, 0), (1, 1, 0, 4611686018427387904),
+            (2, 2, 4611686018427387904, 0), (2, 1, 0, 4611686018427387904);
+     )sql",
+     // Cash's credits and Bank's balance are 2^63; Cash's balance is -2^63,
+     // which fits, but Bank comes first by name.
+     "invalid input: the credit total of account 'Cash' is too large to show",
+     "invalid input: the balance of account 'Bank' is too large to show", no_income,
+     "2024-06-01 .. 2024-12-31: beginning 0\n"
+     "transfer 0\n"
+     "net change 0, ending 0\n",
+     no_equity},
+    {"TransfersThatComeBackNetToWhatFits",
+     R"sql(
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-07-01', 'transfer'), (2, '2024-07-02', 'transfer'), (3, '2024-07-03', 'transfer');
+        -- Bank: +2^62 +2^62 -2^62.
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 2, 4611686018427387904, 0), (1, 1, 0, 4611686018427387904),
+            (2, 2, 4611686018427387904, 0), (2, 1, 0, 4611686018427387904),
+            (3, 1, 4611686018427387904, 0), (3, 2, 0, 4611686018427387904);
+     )sql",
+     // The full sums are 2^63 on both accounts.
+     "invalid input: the credit total of account 'Cash' is too large to show",
+     "as of 2024-12-31\n"
+     "asset 2 Bank 4611686018427387904\n"
+     "asset 1 Cash -4611686018427387904\n"
+     "assets 0, liabilities 0, equity 0, current earnings 0, liabilities and equity 0\n",
+     no_income,
+     "2024-06-01 .. 2024-12-31: beginning 0\n"
+     "transfer 0\n"
+     "net change 0, ending 0\n",
+     no_equity},
+    {"TheLargestAmountOnSeveralAccounts",
+     R"sql(
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-03-01', 'manual'), (2, '2024-03-02', 'manual');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 1, 9223372036854775807, 0), (1, 3, 0, 9223372036854775807),
+            (2, 2, 9223372036854775807, 0), (2, 4, 0, 9223372036854775807);
+     )sql",
+     "1: debits 9223372036854775807, credits 0\n"
+     "2: debits 9223372036854775807, credits 0\n"
+     "3: debits 0, credits 9223372036854775807\n"
+     "4: debits 0, credits 9223372036854775807\n",
+     // Every account fits; the assets add up to 2^64 - 2.
+     "invalid input: the balance sheet's total of assets is too large to show", no_income,
+     // Both entries are before the period: the cash on hand is 2^64 - 2.
+     "invalid input: the cash flow statement's beginning cash is too large to show",
+     "2024-06-01 .. 2024-12-31: beginning 9223372036854775807, net income 0, draws 0, ending 9223372036854775807"},
+    {"IncomeAndExpenseThatCancel",
+     R"sql(
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-07-01', 'sale'), (2, '2024-07-02', 'manual');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 1, 9223372036854775807, 0), (1, 5, 0, 9223372036854775807),
+            (2, 7, 9223372036854775807, 0), (2, 1, 0, 9223372036854775807);
+     )sql",
+     "1: debits 9223372036854775807, credits 9223372036854775807\n"
+     "5: debits 0, credits 9223372036854775807\n"
+     "7: debits 9223372036854775807, credits 0\n",
+     "as of 2024-12-31\n"
+     "asset 1 Cash 0\n"
+     "assets 0, liabilities 0, equity 0, current earnings 0, liabilities and equity 0\n",
+     "2024-01-01 .. 2024-12-31: revenue 9223372036854775807, discount 0, net revenue 9223372036854775807, COGS 0, "
+     "gross profit 9223372036854775807, operating expenses 9223372036854775807, net income 0\n"
+     "revenue 5 Sales 9223372036854775807\n"
+     "expense 7 Rent 9223372036854775807\n",
+     "2024-06-01 .. 2024-12-31: beginning 0\n"
+     "manual -9223372036854775807\n"
+     "sale 9223372036854775807\n"
+     "net change 0, ending 0\n",
+     no_equity},
+    {"RevenueOfTwoAccountsPastSixtyFourBits",
+     R"sql(
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-07-01', 'sale'), (2, '2024-07-02', 'sale');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 1, 4611686018427387904, 0), (1, 5, 0, 4611686018427387904),
+            (2, 2, 4611686018427387904, 0), (2, 6, 0, 4611686018427387904);
+     )sql",
+     "1: debits 4611686018427387904, credits 0\n"
+     "2: debits 4611686018427387904, credits 0\n"
+     "5: debits 0, credits 4611686018427387904\n"
+     "6: debits 0, credits 4611686018427387904\n",
+     "invalid input: the balance sheet's total of assets is too large to show",
+     "invalid input: the income statement's revenue is too large to show",
+     "invalid input: the net cash of source 'sale' is too large to show",
+     "invalid input: the equity statement's net income is too large to show"},
+    {"OneIncomeAccountPastSixtyFourBitsWithEarningsThatFit",
+     R"sql(
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-07-01', 'sale'), (2, '2024-07-02', 'sale'), (3, '2024-07-03', 'manual');
+        -- Sales 2^62 + 2^62, Rent 2^62: earnings of 2^62.
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 1, 4611686018427387904, 0), (1, 5, 0, 4611686018427387904),
+            (2, 1, 4611686018427387904, 0), (2, 5, 0, 4611686018427387904),
+            (3, 7, 4611686018427387904, 0), (3, 1, 0, 4611686018427387904);
+     )sql",
+     "invalid input: the debit total of account 'Cash' is too large to show",
+     "as of 2024-12-31\n"
+     "asset 1 Cash 4611686018427387904\n"
+     "assets 4611686018427387904, liabilities 0, equity 0, current earnings 4611686018427387904, "
+     "liabilities and equity 4611686018427387904\n",
+     "invalid input: the period's total of account 'Sales' is too large to show",
+     "invalid input: the net cash of source 'sale' is too large to show",
+     "2024-06-01 .. 2024-12-31: beginning 0, net income 4611686018427387904, draws 0, "
+     "ending 4611686018427387904"},
+};
+
+class JournalRepoLargeAmountTest : public JournalRepoTest, public ::testing::WithParamInterface<LargeAmountCase> {};
+
+TEST_P(JournalRepoLargeAmountTest, StatementsShowWhatFitsAndRefuseTheRest) {
+    exec(large_amount_chart);
+    exec(GetParam().books);
+    EXPECT_EQ(outcome(repo_.get_account_totals()), GetParam().trial_balance);
+    EXPECT_EQ(outcome(repo_.get_balance_sheet("2024-12-31")), GetParam().balance_sheet);
+    EXPECT_EQ(outcome(repo_.get_income_statement("2024-01-01", "2024-12-31", 99, std::nullopt)),
+              GetParam().income_statement);
+    EXPECT_EQ(outcome(repo_.get_cash_flow("2024-06-01", "2024-12-31", {1, 2})), GetParam().cash_flow);
+    EXPECT_EQ(outcome(repo_.get_equity_statement("2024-06-01", "2024-12-31")), GetParam().equity_statement);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, JournalRepoLargeAmountTest, ::testing::ValuesIn(large_amount_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Summing past 64 bits never takes a stored amount that is not an integer
+// for one: such a row fails every statement, as it fails every read.
+TEST_F(JournalRepoTest, AStoredAmountThatIsNotAnIntegerFailsEveryStatement) {
+    exec(large_amount_chart);
+    const std::vector<std::pair<const char*, const char*>> amounts = {
+        {"a fraction", "1.5"},
+        {"a text", "'ten'"},
+    };
+    for (const auto& [label, amount] : amounts) {
+        SCOPED_TRACE(label);
+        exec("DELETE FROM journal_lines; DELETE FROM journal_entries;"
+             "INSERT INTO journal_entries (id, entry_date, source_type) VALUES (1, '2024-07-01', 'manual');");
+        // Beside lines past 64 bits, so that the exact sums are the ones asked.
+        exec(fmt::format("INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES "
+                         "(1, 1, 9223372036854775807, 0), (1, 1, 9223372036854775807, 0), (1, 1, {}, 0), "
+                         "(1, 3, 0, 9223372036854775807)",
+                         amount));
+        EXPECT_FALSE(repo_.get_account_totals());
+        EXPECT_FALSE(repo_.get_balance_sheet("2024-12-31"));
+        EXPECT_FALSE(repo_.get_income_statement("2024-01-01", "2024-12-31", 99, std::nullopt));
+        EXPECT_FALSE(repo_.get_cash_flow("2024-06-01", "2024-12-31", {1, 2}));
+        EXPECT_FALSE(repo_.get_equity_statement("2024-06-01", "2024-12-31"));
+        EXPECT_FALSE(repo_.list_journal_entries());
+        EXPECT_FALSE(repo_.get_journal_entries_page(PageRequest{}));
+    }
+}
+
+// An entry's own totals past 64 bits, though it balances: the lists refuse
+// it by number, while an entry whose totals fit lists as before.
+TEST_F(JournalRepoTest, EntryListsRefuseTotalsPastSixtyFourBits) {
+    exec(large_amount_chart);
+    exec(R"sql(
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-07-01', 'manual'), (2, '2024-07-02', 'manual');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 1, 9223372036854775807, 0), (1, 3, 0, 9223372036854775807),
+            (2, 1, 4611686018427387904, 0), (2, 2, 4611686018427387904, 0),
+            (2, 3, 0, 4611686018427387904), (2, 4, 0, 4611686018427387904);
+    )sql");
+    const std::string refusal = "invalid input: the debit total of journal entry #2 is too large to show";
+    auto list = repo_.list_journal_entries();
+    EXPECT_EQ(list ? "listed" : list.error().display(), refusal);
+
+    struct Case {
+        const char* label;
+        std::int64_t page_size;
+        std::int64_t page;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"the page holding the entry", 1, 1, refusal},
+        {"a page without it", 1, 2, "1 9223372036854775807 9223372036854775807"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PageRequest request;
+        request.page = c.page;
+        request.page_size = c.page_size;
+        auto page = repo_.get_journal_entries_page(request);
+        std::string shown = page ? "" : page.error().display();
+        if (page) {
+            for (const auto& item : page->items) {
+                shown += fmt::format("{} {} {}", item.id, item.total_debit_cents, item.total_credit_cents);
+            }
+        }
+        EXPECT_EQ(shown, c.expected);
+    }
 }
 
 }  // namespace
