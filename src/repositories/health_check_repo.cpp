@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-#include <initializer_list>
+#include <array>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -12,29 +13,28 @@
 
 #include "db/embedded_scripts.hpp"
 #include "db/sqlite.hpp"
+#include "repositories/money_totals.hpp"
 
 namespace shop {
 
 namespace {
 
-__extension__ typedef __int128 Int128;
+using repositories::engine_sum_or_exact;
+using repositories::for_each_row_sql;
+using repositories::sum_columns;
+using repositories::WideCents;
 
 struct UnbalancedEntry {
     std::int64_t id = 0;
-    std::int64_t debits = 0;
-    std::int64_t credits = 0;
+    WideCents debits = 0;
+    WideCents credits = 0;
 };
 
 // Amounts are shown as dollars through floating point, as the report's texts
-// have always been written. Differences are taken exactly beforehand in 128
-// bits: two 64-bit figures of opposite sign can be further apart than 64 bits
-// hold.
-std::string dollars(Int128 cents) { return fmt::format("{:.2f}", static_cast<double>(cents) / 100.0); }
-
-Result<std::int64_t> read_integer(db::Connection& connection, std::string_view sql,
-                                  std::initializer_list<db::SqlValue> values = {}) {
-    return db::query_single_row_sql(connection, sql, values, [](const db::Row& row) { return row.integer(0); });
-}
+// have always been written. Sums and differences are taken exactly beforehand
+// in 128 bits: a party table or an account may sum past 64 bits, and two
+// 64-bit figures of opposite sign can be further apart than 64 bits hold.
+std::string dollars(WideCents cents) { return fmt::format("{:.2f}", static_cast<double>(cents) / 100.0); }
 
 // A default account of the settings row; none when it is not configured. A
 // missing settings row fails with the no-row error.
@@ -43,18 +43,76 @@ Result<std::optional<std::int64_t>> read_default_account(db::Connection& connect
                                     [](const db::Row& row) { return row.optional_integer(0); });
 }
 
+// The debit balance of one account: its debits less its credits.
+Result<WideCents> read_debit_balance(db::Connection& connection, std::int64_t account_id) {
+    auto sums = engine_sum_or_exact(
+        [&] {
+            return db::query_single_row_sql(
+                connection,
+                "SELECT COALESCE(SUM(debit_cents), 0), COALESCE(SUM(credit_cents), 0) "
+                "FROM journal_lines WHERE account_id = ?1",
+                {account_id}, [](const db::Row& row) -> Result<std::array<WideCents, 2>> {
+                    auto debits = row.integer(0);
+                    if (!debits) return std::unexpected(debits.error());
+                    auto credits = row.integer(1);
+                    if (!credits) return std::unexpected(credits.error());
+                    return std::array<WideCents, 2>{*debits, *credits};
+                });
+        },
+        [&] {
+            return sum_columns<2>(connection,
+                                  "SELECT debit_cents, credit_cents FROM journal_lines WHERE account_id = ?1",
+                                  {account_id});
+        });
+    if (!sums) return std::unexpected(sums.error());
+    return (*sums)[0] - (*sums)[1];
+}
+
+// The entries whose lines do not balance, by id: from the engine's sums, or
+// from every line summed here once one of those fails.
+Result<std::vector<UnbalancedEntry>> read_unbalanced_entries(db::Connection& connection) {
+    return engine_sum_or_exact(
+        [&]() -> Result<std::vector<UnbalancedEntry>> {
+            auto sql = db::embedded_script("health_check_repo_unbalanced_entries");
+            if (!sql) return std::unexpected(sql.error());
+            return db::query_rows_sql(connection, *sql, {}, [](const db::Row& row) -> Result<UnbalancedEntry> {
+                auto id = row.integer(0);
+                if (!id) return std::unexpected(id.error());
+                auto debits = row.integer(1);
+                if (!debits) return std::unexpected(debits.error());
+                auto credits = row.integer(2);
+                if (!credits) return std::unexpected(credits.error());
+                return UnbalancedEntry{*id, *debits, *credits};
+            });
+        },
+        [&]() -> Result<std::vector<UnbalancedEntry>> {
+            auto sql = db::embedded_script("health_check_repo_entry_lines");
+            if (!sql) return std::unexpected(sql.error());
+            std::map<std::int64_t, UnbalancedEntry> by_entry;
+            auto summed = for_each_row_sql(connection, *sql, {}, [&](const db::Row& row) -> Result<void> {
+                auto id = row.integer(0);
+                if (!id) return std::unexpected(id.error());
+                auto debit = row.integer(1);
+                if (!debit) return std::unexpected(debit.error());
+                auto credit = row.integer(2);
+                if (!credit) return std::unexpected(credit.error());
+                UnbalancedEntry& entry = by_entry[*id];
+                entry.id = *id;
+                entry.debits += *debit;
+                entry.credits += *credit;
+                return {};
+            });
+            if (!summed) return std::unexpected(summed.error());
+            std::vector<UnbalancedEntry> unbalanced;
+            for (const auto& [id, entry] : by_entry) {
+                if (entry.debits != entry.credits) unbalanced.push_back(entry);
+            }
+            return unbalanced;
+        });
+}
+
 Result<void> check_unbalanced_entries(db::Connection& connection, std::vector<HealthCheckIssue>& issues) {
-    auto sql = db::embedded_script("health_check_repo_unbalanced_entries");
-    if (!sql) return std::unexpected(sql.error());
-    auto entries = db::query_rows_sql(connection, *sql, {}, [](const db::Row& row) -> Result<UnbalancedEntry> {
-        auto id = row.integer(0);
-        if (!id) return std::unexpected(id.error());
-        auto debits = row.integer(1);
-        if (!debits) return std::unexpected(debits.error());
-        auto credits = row.integer(2);
-        if (!credits) return std::unexpected(credits.error());
-        return UnbalancedEntry{*id, *debits, *credits};
-    });
+    auto entries = read_unbalanced_entries(connection);
     if (!entries) return std::unexpected(entries.error());
     for (const auto& entry : *entries) {
         issues.push_back({"unbalanced_entry", fmt::format("Journal entry #{} doesn't balance: debits {}, credits {}",
@@ -76,22 +134,16 @@ Result<void> check_control_account(db::Connection& connection, std::string_view 
                                                   {**account_id}, [](const db::Row& row) { return row.text(0); });
     if (!account_type) return std::unexpected(account_type.error());
 
-    auto party_total = read_integer(connection, fmt::format("SELECT COALESCE(SUM(balance_cents), 0) FROM {}",
-                                                            party_table));
+    // A party table is small beside the ledger: its balances are summed here.
+    auto party_total = sum_columns<1>(connection, fmt::format("SELECT balance_cents FROM {}", party_table));
     if (!party_total) return std::unexpected(party_total.error());
-    auto debits = read_integer(connection,
-                               "SELECT COALESCE(SUM(debit_cents), 0) FROM journal_lines WHERE account_id = ?1",
-                               {**account_id});
-    if (!debits) return std::unexpected(debits.error());
-    auto credits = read_integer(connection,
-                                "SELECT COALESCE(SUM(credit_cents), 0) FROM journal_lines WHERE account_id = ?1",
-                                {**account_id});
-    if (!credits) return std::unexpected(credits.error());
+    auto debit_balance = read_debit_balance(connection, **account_id);
+    if (!debit_balance) return std::unexpected(debit_balance.error());
 
     // The sign follows the type of the account the setting names, not which
     // party is being checked.
-    const Int128 balance = *account_type == "liability" ? Int128{*credits} - *debits : Int128{*debits} - *credits;
-    const Int128 total = *party_total;
+    const WideCents balance = *account_type == "liability" ? -*debit_balance : *debit_balance;
+    const WideCents total = (*party_total)[0];
     if (total != balance) {
         issues.push_back({"control_account_mismatch",
                           fmt::format("{} total ${} doesn't match the control account's ${} (difference ${})", label,
@@ -100,28 +152,55 @@ Result<void> check_control_account(db::Connection& connection, std::string_view 
     return {};
 }
 
+// Stock times cost, summed over the products; none once a product or the sum
+// leaves 128 bits. Each factor is read on its own: SQLite would turn a sum or
+// a product past 64 bits into a REAL.
+Result<std::optional<WideCents>> read_stock_value(db::Connection& connection) {
+    auto values = db::query_rows_sql(connection, "SELECT stock_qty, warehouse_qty, cost_cents FROM products", {},
+                                     [](const db::Row& row) -> Result<std::optional<WideCents>> {
+                                         auto store = row.integer(0);
+                                         if (!store) return std::unexpected(store.error());
+                                         auto warehouse = row.integer(1);
+                                         if (!warehouse) return std::unexpected(warehouse.error());
+                                         auto cost = row.integer(2);
+                                         if (!cost) return std::unexpected(cost.error());
+                                         WideCents value = 0;
+                                         if (__builtin_mul_overflow(WideCents{*store} + *warehouse, *cost, &value)) {
+                                             return std::nullopt;
+                                         }
+                                         return value;
+                                     });
+    if (!values) return std::unexpected(values.error());
+    WideCents total = 0;
+    for (const auto& value : *values) {
+        if (!value || __builtin_add_overflow(total, *value, &total)) return std::nullopt;
+    }
+    return total;
+}
+
 Result<void> check_inventory_valuation(db::Connection& connection, std::vector<HealthCheckIssue>& issues) {
     auto account_id = read_default_account(connection, "default_inventory_account_id");
     if (!account_id) return std::unexpected(account_id.error());
     if (!*account_id) return {};
 
-    // A product of stock times cost beyond 64 bits comes back from SQLite as a
-    // REAL, which the strict read refuses rather than report a rounded figure.
-    auto stock_value =
-        read_integer(connection, "SELECT COALESCE(SUM((stock_qty + warehouse_qty) * cost_cents), 0) FROM products");
+    auto stock_value = read_stock_value(connection);
     if (!stock_value) return std::unexpected(stock_value.error());
-    auto book_value = read_integer(connection,
-                                   "SELECT COALESCE(SUM(debit_cents), 0) - COALESCE(SUM(credit_cents), 0) "
-                                   "FROM journal_lines WHERE account_id = ?1",
-                                   {**account_id});
+    auto book_value = read_debit_balance(connection, **account_id);
     if (!book_value) return std::unexpected(book_value.error());
 
-    if (*stock_value != *book_value) {
-        const Int128 difference = Int128{*stock_value} - *book_value;
+    // A stock value that cannot be counted in 128 bits is beyond anything the
+    // account's lines can sum to, so it cannot match.
+    WideCents difference = 0;
+    if (!*stock_value || __builtin_sub_overflow(**stock_value, *book_value, &difference)) {
+        issues.push_back({"inventory_valuation_mismatch",
+                          fmt::format("Product stock value is too large to count and doesn't match the inventory "
+                                      "account's ${}",
+                                      dollars(*book_value))});
+    } else if (difference != 0) {
         issues.push_back(
             {"inventory_valuation_mismatch",
              fmt::format("Product stock value ${} doesn't match the inventory account's ${} (difference ${})",
-                         dollars(*stock_value), dollars(*book_value), dollars(difference))});
+                         dollars(**stock_value), dollars(*book_value), dollars(difference))});
     }
     return {};
 }

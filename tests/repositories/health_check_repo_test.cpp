@@ -195,6 +195,104 @@ const LedgerCase ledger_cases[] = {
        "(difference $92233720368547760.00)"}}},
 };
 
+// Amounts near 2^63 in rows written behind the posting point (an older
+// program, a restored backup): sums past 64 bits are taken exactly, so the
+// books that agree report nothing and those that differ report by how much.
+// 2^62 = 4611686018427387904, 2^63 - 1 = 9223372036854775807.
+const LedgerCase large_amount_cases[] = {
+    {"OpeningBalancesAndAPaymentOfTheLargestAmount",
+     R"sql(
+        UPDATE app_settings SET default_ar_account_id = 2;
+        -- Three opening balances of 2^63 - 1 and a payment of all of the first.
+        INSERT INTO customers (name, phone, balance_cents) VALUES
+            ('Amina', '0612', 0), ('Bashir', '0700', 9223372036854775807), ('Cawo', '0701', 9223372036854775807);
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-01-02', 'manual'), (2, '2024-01-02', 'manual'), (3, '2024-01-02', 'manual'),
+            (4, '2024-01-03', 'payment');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 2, 9223372036854775807, 0), (1, 6, 0, 9223372036854775807),
+            (2, 2, 9223372036854775807, 0), (2, 6, 0, 9223372036854775807),
+            (3, 2, 9223372036854775807, 0), (3, 6, 0, 9223372036854775807),
+            (4, 1, 9223372036854775807, 0), (4, 2, 0, 9223372036854775807);
+     )sql",
+     {}},
+    {"CustomerBalancesBeyondSixtyFourBits",
+     R"sql(
+        UPDATE app_settings SET default_ar_account_id = 2;
+        INSERT INTO customers (name, phone, balance_cents) VALUES ('A', '1', 9223372036854775807), ('B', '2', 1);
+     )sql",
+     {{"control_account_mismatch",
+       "Customer balances total $92233720368547760.00 doesn't match the control account's $0.00 "
+       "(difference $92233720368547760.00)"}}},
+    {"PayablesBeyondSixtyFourBitsOneCentShort",
+     R"sql(
+        UPDATE app_settings SET default_ap_account_id = 4;
+        INSERT INTO suppliers (name, balance_cents) VALUES
+            ('Hodan Traders', 9223372036854775807), ('Ilwad Imports', 9223372036854775807);
+        -- Credits of 2 × (2^63 - 1) less one cent paid.
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-01-02', 'purchase_order'), (2, '2024-01-03', 'manual');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 5, 9223372036854775807, 0), (1, 5, 9223372036854775807, 0),
+            (1, 4, 0, 9223372036854775807), (1, 4, 0, 9223372036854775807),
+            (2, 4, 1, 0), (2, 1, 0, 1);
+     )sql",
+     {{"control_account_mismatch",
+       "Supplier balances total $184467440737095520.00 doesn't match the control account's "
+       "$184467440737095520.00 (difference $0.01)"}}},
+    {"EntriesWhoseTotalsPassSixtyFourBits",
+     R"sql(
+        -- 1 balances at 2^63; 2 is short on credits as a small entry may be;
+        -- 3 is short on credits by 2^63 - 1.
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES
+            (1, '2024-01-02', 'manual'), (2, '2024-01-03', 'manual'), (3, '2024-01-04', 'manual');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 1, 4611686018427387904, 0), (1, 1, 4611686018427387904, 0),
+            (1, 6, 0, 4611686018427387904), (1, 6, 0, 4611686018427387904),
+            (2, 1, 700, 0),
+            (3, 1, 9223372036854775807, 0), (3, 1, 9223372036854775807, 0), (3, 6, 0, 9223372036854775807);
+     )sql",
+     {{"unbalanced_entry", "Journal entry #2 doesn't balance: debits 700, credits 0"},
+      {"unbalanced_entry",
+       "Journal entry #3 doesn't balance: debits 18446744073709551614, credits 9223372036854775807"}}},
+    {"StockValueBeyondSixtyFourBitsMatchingItsAccount",
+     R"sql(
+        UPDATE app_settings SET default_inventory_account_id = 5;
+        -- 2 in the store at 2^63 - 1, booked in two lines.
+        INSERT INTO products (name, price_cents, cost_cents, stock_qty) VALUES ('Gold', 1, 9223372036854775807, 2);
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES (1, '2024-01-02', 'manual');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 5, 9223372036854775807, 0), (1, 5, 9223372036854775807, 0),
+            (1, 6, 0, 9223372036854775807), (1, 6, 0, 9223372036854775807);
+     )sql",
+     {}},
+    {"StockValueBeyondSixtyFourBitsWithNoInventoryLines",
+     R"sql(
+        UPDATE app_settings SET default_inventory_account_id = 5;
+        -- 2^62 × 4 = 2^64 cents, which a 64-bit product turns into a REAL.
+        INSERT INTO products (name, price_cents, cost_cents, stock_qty) VALUES ('Gold', 1, 4, 4611686018427387904);
+     )sql",
+     {{"inventory_valuation_mismatch",
+       "Product stock value $184467440737095520.00 doesn't match the inventory account's $0.00 "
+       "(difference $184467440737095520.00)"}}},
+    {"StockValueBeyondOneHundredTwentyEightBits",
+     R"sql(
+        UPDATE app_settings SET default_inventory_account_id = 5;
+        -- Each product is about 2^127 cents; the two together pass 128 bits.
+        INSERT INTO products (name, price_cents, cost_cents, stock_qty, warehouse_qty) VALUES
+            ('Gold', 1, 9223372036854775807, 9223372036854775807, 9223372036854775807),
+            ('Silver', 1, 9223372036854775807, 9223372036854775807, 9223372036854775807);
+        INSERT INTO journal_entries (id, entry_date, source_type) VALUES (1, '2024-01-02', 'manual');
+        INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES
+            (1, 5, 100, 0), (1, 6, 0, 100);
+     )sql",
+     {{"inventory_valuation_mismatch",
+       "Product stock value is too large to count and doesn't match the inventory account's $1.00"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(LargeAmounts, HealthCheckRepoTest, ::testing::ValuesIn(large_amount_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Books, HealthCheckRepoTest, ::testing::ValuesIn(ledger_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -243,18 +341,17 @@ const FailureCase failure_cases[] = {
      unbalanced_entry +
          "PRAGMA foreign_keys = OFF; UPDATE app_settings SET default_ap_account_id = 98; PRAGMA foreign_keys = ON;",
      "Query returned no rows"},
-    {"CustomerBalancesBeyondSixtyFourBits",
+    // Summing past 64 bits never takes a stored amount that is not an
+    // integer for one.
+    {"LineAmountThatIsNotAnInteger",
+     unbalanced_entry + "INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES "
+                        "(1, 1, 9223372036854775807, 0), (1, 1, 1.5, 0);",
+     "Invalid column type Real at index: 1, name: debit_cents"},
+    {"PartyBalanceThatIsNotAnInteger",
      unbalanced_entry +
          "UPDATE app_settings SET default_ar_account_id = 2;"
-     "INSERT INTO customers (name, phone, balance_cents) VALUES ('A', '1', 9223372036854775807), ('B', '2', 1);",
-     "integer overflow"},
-    // SQLite turns an overflowing product into a REAL; the strict read
-    // refuses it rather than report a rounded valuation.
-    {"StockValueBeyondSixtyFourBits",
-     unbalanced_entry +
-         "UPDATE app_settings SET default_inventory_account_id = 5;"
-     "INSERT INTO products (name, price_cents, cost_cents, stock_qty) VALUES ('Gold', 1, 4, 4611686018427387904);",
-     "Invalid column type Real at index: 0, name: COALESCE(SUM((stock_qty + warehouse_qty) * cost_cents), 0)"},
+         "INSERT INTO customers (name, phone, balance_cents) VALUES ('A', '1', 2.5);",
+     "Invalid column type Real at index: 0, name: balance_cents"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Books, HealthCheckFailureTest, ::testing::ValuesIn(failure_cases),
