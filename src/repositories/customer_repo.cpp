@@ -25,7 +25,8 @@ Result<Customer> customer_from_row(const db::Row& row) {
     return repositories::customer_from_stored(*stored);
 }
 
-// Columns id, invoice_date, due_date, total_cents, paid, status.
+// Columns id, invoice_date, due_date, total_cents, status; the paid total is
+// summed apart.
 Result<CustomerInvoice> customer_invoice_from_row(const db::Row& row) {
     auto id = row.integer(0);
     if (!id) return std::unexpected(id.error());
@@ -35,11 +36,9 @@ Result<CustomerInvoice> customer_invoice_from_row(const db::Row& row) {
     if (!due_date) return std::unexpected(due_date.error());
     auto total = row.integer(3);
     if (!total) return std::unexpected(total.error());
-    auto paid = row.integer(4);
-    if (!paid) return std::unexpected(paid.error());
-    auto status = row.text(5);
+    auto status = row.text(4);
     if (!status) return std::unexpected(status.error());
-    return CustomerInvoice{*id, std::move(*invoice_date), std::move(*due_date), *total, *paid, std::move(*status)};
+    return CustomerInvoice{*id, std::move(*invoice_date), std::move(*due_date), *total, 0, std::move(*status)};
 }
 
 }  // namespace
@@ -130,6 +129,11 @@ Result<std::optional<CustomerDetail>> CustomerRepo::get_customer_detail(std::int
         if (!script) return std::unexpected(script.error());
         auto invoices = db::query_rows_sql(connection, *script, {id}, customer_invoice_from_row);
         if (!invoices) return std::unexpected(invoices.error());
+        for (auto& invoice : *invoices) {
+            auto paid = repositories::query_invoice_paid_total(connection, invoice.id);
+            if (!paid) return std::unexpected(paid.error());
+            invoice.amount_paid_cents = *paid;
+        }
         // The currency is tested after the invoices, so a failing invoice read
         // is the one reported.
         auto customer = repositories::customer_from_stored(**stored);

@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
 #include "repositories/invoice_repo_rows.hpp"
+#include "repositories/money_totals.hpp"
 #include "repositories/statement_helpers.hpp"
 #include "repositories/page_window.hpp"
 #include "repositories/single_row.hpp"
@@ -22,6 +26,9 @@ namespace shop {
 namespace {
 
 using repositories::fill_mark;
+using repositories::fits_in_cents;
+using repositories::too_large_to_show;
+using repositories::WideCents;
 
 using db::Connection;
 using db::Row;
@@ -53,7 +60,7 @@ Result<InvoiceSummary> summary_from_row(const Row& row) {
     std::string status;
     if (auto read = read_columns(row, summary.id, summary.customer_id, summary.invoice_date, summary.due_date,
                                  summary.total_cents, currency, status, summary.created_at, summary.customer_name,
-                                 summary.amount_paid_cents, summary.discount_cents);
+                                 summary.discount_cents);
         !read) {
         return std::unexpected(read.error());
     }
@@ -94,15 +101,69 @@ Result<CreditNoteItem> credit_note_item_from_row(const Row& row) {
     return item;
 }
 
-Result<ArAgingRow> aging_from_row(const Row& row) {
-    ArAgingRow aging;
-    if (auto read =
-            read_columns(row, aging.customer_id, aging.customer_name, aging.current_cents, aging.days_1_30_cents,
-                         aging.days_31_60_cents, aging.days_61_90_cents, aging.days_90_plus_cents, aging.total_cents);
-        !read) {
+// The five ranges of days past due: current, 1-30, 31-60, 61-90 and over 90.
+using AgingRanges = std::array<WideCents, 5>;
+
+// A due date that is missing or cannot be read counts as current, and a
+// fractional day difference goes to the range it lies in.
+std::size_t aging_range(std::optional<double> days_late) {
+    if (!days_late || *days_late <= 0) return 0;
+    if (*days_late <= 30) return 1;
+    if (*days_late <= 60) return 2;
+    if (*days_late <= 90) return 3;
+    return 4;
+}
+
+// One amount of invoice_repo_ar_aging, signed: what settles an invoice is
+// taken off.
+struct AgingAmount {
+    std::int64_t customer_id = 0;
+    std::size_t range = 0;
+    WideCents cents = 0;
+};
+
+Result<AgingAmount> aging_amount_from_row(const Row& row) {
+    AgingAmount amount;
+    std::optional<double> days_late;
+    std::int64_t cents = 0;
+    bool settles = false;
+    if (auto read = read_columns(row, amount.customer_id, days_late, cents, settles); !read) {
         return std::unexpected(read.error());
     }
-    return aging;
+    amount.range = aging_range(days_late);
+    amount.cents = settles ? -WideCents{cents} : WideCents{cents};
+    return amount;
+}
+
+// A customer's row of the aging from the open amounts by range and the stored
+// balance, or none when the customer owes nothing. What the balance holds
+// beyond the open invoices (an imported opening balance, say) has no due date
+// and is reported as current. Columns id, balance_cents, name; the name is
+// read only for a customer who is listed.
+Result<std::optional<ArAgingRow>> aging_row(const Row& row, const std::unordered_map<std::int64_t, AgingRanges>& owed) {
+    std::int64_t id = 0;
+    std::int64_t balance = 0;
+    if (auto read = read_columns(row, id, balance); !read) return std::unexpected(read.error());
+    AgingRanges ranges{};
+    if (const auto found = owed.find(id); found != owed.end()) ranges = found->second;
+    const WideCents outstanding = std::accumulate(ranges.begin(), ranges.end(), WideCents{0});
+    if (balance > outstanding) ranges[0] += balance - outstanding;
+    const WideCents total = std::max(outstanding, WideCents{balance});
+    if (total <= 0) return std::nullopt;
+
+    auto name = row.text(2);
+    if (!name) return std::unexpected(name.error());
+    if (!fits_in_cents(total) || !std::ranges::all_of(ranges, fits_in_cents)) {
+        return too_large_to_show(fmt::format("the amount owed by customer '{}'", *name));
+    }
+    return ArAgingRow{id,
+                      std::move(*name),
+                      static_cast<std::int64_t>(ranges[0]),
+                      static_cast<std::int64_t>(ranges[1]),
+                      static_cast<std::int64_t>(ranges[2]),
+                      static_cast<std::int64_t>(ranges[3]),
+                      static_cast<std::int64_t>(ranges[4]),
+                      static_cast<std::int64_t>(total)};
 }
 
 Result<SmsPaymentNotification> candidate_from_row(const Row& row) {
@@ -230,17 +291,33 @@ Result<std::vector<InvoiceLine>> read_lines(Connection& connection, std::int64_t
 }
 
 Result<InvoiceSettlement> read_settlement(Connection& connection, std::int64_t invoice_id) {
+    InvoiceSettlement settled;
+    auto paid = repositories::query_invoice_paid_total(connection, invoice_id);
+    if (!paid) return std::unexpected(paid.error());
+    auto payment_count =
+        db::query_single_row_sql(connection, "SELECT COUNT(*) FROM payments WHERE invoice_id = ?1", {invoice_id},
+                                 [](const Row& row) { return row.integer(0); });
+    if (!payment_count) return std::unexpected(payment_count.error());
+
     auto script = db::embedded_script("invoice_repo_settlement");
     if (!script) return std::unexpected(script.error());
-    return db::query_single_row_sql(connection, *script, {invoice_id}, [](const Row& row) -> Result<InvoiceSettlement> {
-        InvoiceSettlement settled;
-        if (auto read = read_columns(row, settled.amount_paid_cents, settled.amount_credited_cents,
-                                     settled.payment_count, settled.credit_note_count);
-            !read) {
-            return std::unexpected(read.error());
-        }
-        return settled;
+    WideCents credited = 0;
+    auto notes = repositories::for_each_row_sql(connection, *script, {invoice_id}, [&](const Row& row) -> Result<void> {
+        auto credit = row.optional_integer(0);
+        if (!credit) return std::unexpected(credit.error());
+        ++settled.credit_note_count;
+        credited += credit->value_or(0);
+        return {};
     });
+    if (!notes) return std::unexpected(notes.error());
+    if (!fits_in_cents(credited)) {
+        return too_large_to_show(fmt::format("the amount credited on invoice {}", invoice_id));
+    }
+
+    settled.amount_paid_cents = *paid;
+    settled.amount_credited_cents = static_cast<std::int64_t>(credited);
+    settled.payment_count = *payment_count;
+    return settled;
 }
 
 }  // namespace invoice_rows
@@ -344,6 +421,11 @@ Result<Page<InvoiceSummary>> InvoiceRepo::get_invoice_page(const PageRequest& re
         if (!sql) return std::unexpected(sql.error());
         auto items = db::query_rows_sql(connection, *sql, page_values, summary_from_row);
         if (!items) return std::unexpected(items.error());
+        for (auto& item : *items) {
+            auto paid = repositories::query_invoice_paid_total(connection, item.id);
+            if (!paid) return std::unexpected(paid.error());
+            item.amount_paid_cents = *paid;
+        }
         return Page<InvoiceSummary>{std::move(*items), *count};
     });
 }
@@ -371,8 +453,23 @@ Result<std::optional<InvoiceDetail>> InvoiceRepo::get_invoice_detail(std::int64_
 }
 
 Result<std::vector<ArAgingRow>> InvoiceRepo::get_ar_aging(std::string_view as_of_date) {
-    return connection_.with_connection([as_of_date](Connection& connection) {
-        return invoice_rows::query_script_rows(connection, "invoice_repo_ar_aging", {as_of_date}, aging_from_row);
+    return connection_.with_connection([as_of_date](Connection& connection) -> Result<std::vector<ArAgingRow>> {
+        auto amounts = invoice_rows::query_script_rows(connection, "invoice_repo_ar_aging", {as_of_date},
+                                                       aging_amount_from_row);
+        if (!amounts) return std::unexpected(amounts.error());
+        std::unordered_map<std::int64_t, AgingRanges> owed;
+        for (const auto& amount : *amounts) owed[amount.customer_id][amount.range] += amount.cents;
+
+        auto customers = db::query_rows_sql(connection, "SELECT id, balance_cents, name FROM customers ORDER BY id", {},
+                                            [&](const Row& row) { return aging_row(row, owed); });
+        if (!customers) return std::unexpected(customers.error());
+        std::vector<ArAgingRow> rows;
+        for (auto& customer : *customers) {
+            if (customer) rows.push_back(std::move(*customer));
+        }
+        // The largest total first; customers owing the same keep their id order.
+        std::ranges::stable_sort(rows, std::ranges::greater{}, &ArAgingRow::total_cents);
+        return rows;
     });
 }
 

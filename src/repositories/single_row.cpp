@@ -13,6 +13,7 @@
 #include "db/stored_text.hpp"
 #include "db/token_digest.hpp"
 #include "domain/stock_rules.hpp"
+#include "repositories/money_totals.hpp"
 
 namespace shop::repositories {
 
@@ -83,7 +84,7 @@ Result<Currency> parse_currency_in_database(std::string_view text) {
     return repository_error(fmt::format("unknown currency in database: {}", text));
 }
 
-Result<StoredInvoiceHeader> invoice_header_from_row(const db::Row& row, bool with_paid_total) {
+Result<StoredInvoiceHeader> invoice_header_from_row(const db::Row& row) {
     Columns columns(row);
     StoredInvoiceHeader header{
         .id = columns.next<std::int64_t>(),
@@ -97,7 +98,6 @@ Result<StoredInvoiceHeader> invoice_header_from_row(const db::Row& row, bool wit
         .discount_cents = columns.next<std::int64_t>(),
         .tax_cents = columns.next<std::int64_t>(),
         .tax_rate_bps = columns.next<std::int64_t>(),
-        .amount_paid_cents = with_paid_total ? columns.next<std::int64_t>() : 0,
     };
     return columns.finish(std::move(header));
 }
@@ -357,8 +357,9 @@ Result<std::int64_t> query_notification_id_by_key(db::Connection& connection, st
 }
 
 Result<std::int64_t> query_invoice_paid_total(db::Connection& connection, std::int64_t invoice_id) {
-    return lookup(connection, "SELECT COALESCE(SUM(amount_cents), 0) FROM payments WHERE invoice_id = ?1",
-                  {invoice_id}, integer_column);
+    auto paid = sum_columns<1>(connection, "SELECT amount_cents FROM payments WHERE invoice_id = ?1", {invoice_id});
+    if (!paid) return std::unexpected(paid.error());
+    return shown_cents((*paid)[0], fmt::format("the amount paid on invoice {}", invoice_id));
 }
 
 // ---- Lookups by key for reads ----
@@ -413,7 +414,7 @@ Result<std::optional<Product>> query_product(db::Connection& connection, std::in
 Result<std::optional<Invoice>> query_invoice_with_customer(db::Connection& connection, std::int64_t invoice_id) {
     auto found = none_when_missing(lookup_script(connection, "single_row_invoice_with_customer", {invoice_id},
                                                  [](const db::Row& row) {
-                                                     return invoice_header_from_row(row, false);
+                                                     return invoice_header_from_row(row);
                                                  }));
     if (!found) return std::unexpected(found.error());
     if (!*found) return std::nullopt;
@@ -424,8 +425,13 @@ Result<std::optional<Invoice>> query_invoice_with_customer(db::Connection& conne
 
 Result<std::optional<StoredInvoiceHeader>> query_invoice_detail_header(db::Connection& connection,
                                                                        std::int64_t invoice_id) {
-    return none_when_missing(lookup_script(connection, "single_row_invoice_detail_header", {invoice_id},
-                                           [](const db::Row& row) { return invoice_header_from_row(row, true); }));
+    auto header = none_when_missing(
+        lookup_script(connection, "single_row_invoice_with_customer", {invoice_id}, invoice_header_from_row));
+    if (!header || !*header) return header;
+    auto paid = query_invoice_paid_total(connection, invoice_id);
+    if (!paid) return std::unexpected(paid.error());
+    (*header)->amount_paid_cents = *paid;
+    return header;
 }
 
 Result<std::optional<PurchaseOrder>> query_purchase_order(db::Connection& connection,

@@ -162,7 +162,8 @@ Result<std::int64_t> query_notification_id_by_key(db::Connection& connection, st
 
 // ---- Aggregates: always one row ----
 
-// 0 for an invoice without payments.
+// 0 for an invoice without payments. The payments are summed in 128 bits, and
+// a total past 64 refused by the invoice's number.
 Result<std::int64_t> query_invoice_paid_total(db::Connection& connection, std::int64_t invoice_id);
 
 // ---- Lookups by key for reads: none for a missing row ----

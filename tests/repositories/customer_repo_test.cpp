@@ -272,5 +272,32 @@ TEST_F(CustomerRepoTest, TheDetailListsEveryInvoiceNewestFirstWithWhatWasPaid) {
     EXPECT_TRUE(repo_.get_customer_detail(lonely).value()->invoices.empty());
 }
 
+// Payments written behind the services may sum past 64 bits on one invoice:
+// the detail refuses by that invoice rather than failing as an overflow.
+TEST_F(CustomerRepoTest, TheDetailRefusesAPaidTotalPastSixtyFourBits) {
+    constexpr std::int64_t half_range = std::int64_t{1} << 62;
+    const auto id = create(bakery());
+    const auto invoice = add_invoice(id, "2026-01-10", std::numeric_limits<std::int64_t>::max(), "sent");
+    struct Case {
+        const char* name;
+        std::int64_t second_payment;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"paid 2^63 - 1", half_range - 1, "9223372036854775807"},
+        {"paid 2^63", half_range,
+         fmt::format("invalid input: the amount paid on invoice {} is too large to show", invoice)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.exec("DELETE FROM payments");
+        add_payment(invoice, half_range);
+        add_payment(invoice, c.second_payment);
+        auto detail = repo_.get_customer_detail(id);
+        EXPECT_EQ(detail ? std::to_string((*detail)->invoices.at(0).amount_paid_cents) : outcome_text(detail),
+                  c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace shop

@@ -1213,6 +1213,101 @@ TEST_F(InvoiceReadsTest, AgingTakesCreditNotesOffAndListsTheLargestFirst) {
     EXPECT_EQ(balance(amina_), 13995);
 }
 
+// ---- Amounts near 2^63 ----
+//
+// Rows written behind the services (an older program, a restored backup):
+// payments and open amounts that sum past 64 bits are added exactly, and a
+// figure that still does not fit is refused by the invoice or the customer it
+// belongs to, never as an overflow.
+
+constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();  // 2^63 - 1
+constexpr std::int64_t kHalfRange = std::int64_t{1} << 62;
+
+TEST_F(InvoiceReadsTest, AgingAddsAmountsPastSixtyFourBitsExactly) {
+    struct Invoice {
+        std::int64_t total;
+        std::vector<std::int64_t> payments;
+    };
+    struct Case {
+        std::string name;
+        std::int64_t balance;
+        std::vector<Invoice> invoices;  // sent, due in the future
+        std::string expected;           // "current total", the refusal, or "" when not listed
+    };
+    const std::string largest = std::to_string(kLargest);
+    const std::vector<Case> cases = {
+        // 2^63 paid on the first leaves it 1 in credit: 5000 - 1 open.
+        {"payments past 64 bits on one invoice", 4999, {{kLargest, {kHalfRange, kHalfRange}}, {5000, {}}},
+         "4999 4999"},
+        // (2^63 - 1) twice, less a payment of as much on a third.
+        {"open amounts past 64 bits that an overpayment brings back", kLargest,
+         {{kLargest, {}}, {kLargest, {}}, {0, {kLargest}}}, largest + " " + largest},
+        {"a balance of 2^63 - 1 and nothing open", kLargest, {}, largest + " " + largest},
+        {"owed past 64 bits", kLargest, {{kLargest, {}}, {kLargest, {}}},
+         "invalid input: the amount owed by customer 'Debtor' is too large to show"},
+        {"a balance past what the invoices leave open", kLargest, {{kLargest, {1}}, {1, {}}}, largest + " " + largest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.exec("DELETE FROM payments; DELETE FROM invoices; DELETE FROM customers");
+        const auto who = customer("Debtor", "0700", c.balance);
+        for (const auto& [total, payments] : c.invoices) {
+            const auto id = invoice(who, "2024-03-01", "sent", total, "'2024-12-31'");
+            for (const auto amount : payments) payment(id, amount);
+        }
+        auto rows = repo_.get_ar_aging("2024-03-31");
+        std::string shown = rows ? "" : rows.error().display();
+        if (rows) {
+            for (const auto& row : *rows) shown += fmt::format("{} {}", row.current_cents, row.total_cents);
+        }
+        EXPECT_EQ(shown, c.expected);
+    }
+}
+
+TEST_F(InvoiceReadsTest, PaidAndCreditedTotalsPastSixtyFourBitsAreRefusedByInvoice) {
+    const auto id = invoice(amina_, "2024-03-01", "sent", kLargest);
+    const std::string paid_refusal =
+        fmt::format("invalid input: the amount paid on invoice {} is too large to show", id);
+    struct Case {
+        std::string name;
+        std::vector<std::int64_t> payments;
+        std::vector<std::int64_t> credits;  // each a credit note whose entry opens with this credit
+        std::string paid;                   // as the page, the detail and the settlement show it
+        std::string settlement;             // paid and credited
+    };
+    const std::vector<Case> cases = {
+        {"paid up to 2^63 - 1", {kHalfRange, kHalfRange - 1}, {}, std::to_string(kLargest),
+         std::to_string(kLargest) + " 0"},
+        {"paid past it", {kHalfRange, kHalfRange}, {}, paid_refusal, paid_refusal},
+        {"credited past it", {}, {kHalfRange, kHalfRange}, "0",
+         fmt::format("invalid input: the amount credited on invoice {} is too large to show", id)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.exec("DELETE FROM payments; DELETE FROM credit_notes; DELETE FROM journal_lines; "
+                 "DELETE FROM journal_entries");
+        for (const auto amount : c.payments) payment(id, amount);
+        for (const auto amount : c.credits) {
+            db_.exec("INSERT INTO journal_entries (entry_date, source_type) VALUES ('2024-03-05', 'manual')");
+            const auto entry = db_.int_of("SELECT MAX(id) FROM journal_entries");
+            db_.exec(fmt::format("INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES "
+                                 "({0}, {1}, 0, {3}), ({0}, {2}, {3}, 0)",
+                                 entry, ar_, revenue_, amount));
+            db_.exec(fmt::format("INSERT INTO credit_notes (invoice_id, credit_date, created_by, journal_entry_id) "
+                                 "VALUES ({}, '2024-03-05', 1, {})",
+                                 id, entry));
+        }
+        auto page = repo_.get_invoice_page(PageRequest{});
+        EXPECT_EQ(page ? std::to_string(page->items.at(0).amount_paid_cents) : page.error().display(), c.paid);
+        auto detail = repo_.get_invoice_detail(id);
+        EXPECT_EQ(detail ? std::to_string((*detail)->amount_paid_cents) : detail.error().display(), c.paid);
+        auto settled = repo_.get_invoice_settlement(id);
+        EXPECT_EQ(settled ? fmt::format("{} {}", settled->amount_paid_cents, settled->amount_credited_cents)
+                          : settled.error().display(),
+                  c.settlement);
+    }
+}
+
 // ---- Payment candidates ----
 
 TEST_F(InvoiceReadsTest, CandidatesMatchByAmountOrByRecentPhone) {

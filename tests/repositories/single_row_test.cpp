@@ -197,6 +197,32 @@ TEST_F(SingleRowTest, PaidTotalIsZeroWithoutPaymentsAndSeesTheCallersOwnInsert) 
     EXPECT_EQ(shown(query_invoice_paid_total(connection_, 2)), "6800");
 }
 
+// Payments written behind the services may sum past 64 bits: the paid total
+// is exact up to 2^63 - 1 and refused by its invoice beyond.
+TEST_F(SingleRowTest, PaidTotalPastSixtyFourBitsIsRefusedByItsInvoice) {
+    struct Case {
+        const char* name;
+        const char* payments;  // on invoice 1
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"2^62 and 2^62 - 1", "(4611686018427387904), (4611686018427387903)", "9223372036854775807"},
+        {"2^62 twice", "(4611686018427387904), (4611686018427387904)",
+         "error: the amount paid on invoice 1 is too large to show"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::testing::exec(connection_, fmt::format("DELETE FROM payments WHERE invoice_id = 1;"
+                                                   "INSERT INTO payments (amount_cents, method, invoice_id) "
+                                                   "SELECT column1, 'cash', 1 FROM (VALUES {})",
+                                                   c.payments));
+        EXPECT_EQ(shown(query_invoice_paid_total(connection_, 1)), c.expected);
+        auto header = query_invoice_detail_header(connection_, 1);
+        EXPECT_EQ(header ? std::to_string((*header)->amount_paid_cents) : "error: " + header.error().message,
+                  c.expected);
+    }
+}
+
 // ---- Lookups by key: the whole record, or none ----
 
 TEST_F(SingleRowTest, DevicesAreFoundByTheDigestOfTheirToken) {
