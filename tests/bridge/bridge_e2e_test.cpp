@@ -121,7 +121,9 @@ int exit_code_of(pid_t pid) {
 class BridgeProcess {
 public:
     BridgeProcess(const fs::path& data_dir, const fs::path& xdg, std::vector<std::string> extra = {}) {
-        std::vector<std::string> arguments{"--data-dir", data_dir.string(), "--port", "0"};
+        // The cheapest bcrypt cost: these cases sign in often, and the rules do
+        // not depend on it.
+        std::vector<std::string> arguments{"--data-dir", data_dir.string(), "--port", "0", "--pin-cost", "4"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         auto [pid, output] = spawn_bridge(std::move(arguments), xdg, false);
         pid_ = pid;
@@ -640,6 +642,9 @@ TEST(BridgeStartupTest, BadOptionsEndTheBridgeBeforeItListens) {
         {{"--data-dir", data, "--port"}, 2, "--port needs a value"},
         {{"--data-dir", data, "--port", "0", "--verbose"}, 2, "unknown option \"--verbose\""},
         {{"--data-dir", data, "--port", "0", "--vendor-url"}, 2, "--vendor-url needs a value"},
+        {{"--data-dir", data, "--port", "0", "--pin-cost", "3"}, 2, "--pin-cost wants a number from 4 to 31, not \"3\""},
+        {{"--data-dir", data, "--port", "0", "--pin-cost", "12x"}, 2,
+         "--pin-cost wants a number from 4 to 31, not \"12x\""},
     };
     for (const auto& c : cases) {
         std::string joined;

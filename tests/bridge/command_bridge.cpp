@@ -34,6 +34,7 @@
 #include "commands/app_state.hpp"
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
+#include "services/user_service.hpp"
 #include "json/value.hpp"
 #include "shell/app_configuration.hpp"
 #include "shell/asset_serving.hpp"
@@ -62,7 +63,7 @@ constexpr std::size_t max_discarded_bytes = 64 * 1024 * 1024;
 
 constexpr std::string_view invoke_prefix = "/invoke/";
 constexpr std::string_view usage =
-    "usage: command-bridge --data-dir DIR --port PORT [--assets DIR] [--vendor-url URL]";
+    "usage: command-bridge --data-dir DIR --port PORT [--assets DIR] [--vendor-url URL] [--pin-cost N]";
 
 struct Options {
     std::filesystem::path data_dir;
@@ -71,6 +72,9 @@ struct Options {
     // A closed port on this machine: the uploader's posts fail and nothing
     // leaves it, while the reports stay queued for a test to read.
     std::string vendor_url = "http://127.0.0.1:9";
+    // Tests that sign in often ask for bcrypt's cheapest cost; the rules do
+    // not depend on it, and the program itself always hashes at full cost.
+    std::optional<int> pin_cost;
 };
 
 std::expected<std::uint16_t, std::string> parse_port(std::string_view text) {
@@ -88,7 +92,8 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
     bool have_port = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
-        if (flag != "--data-dir" && flag != "--port" && flag != "--assets" && flag != "--vendor-url") {
+        if (flag != "--data-dir" && flag != "--port" && flag != "--assets" && flag != "--vendor-url" &&
+            flag != "--pin-cost") {
             return std::unexpected(fmt::format("unknown option \"{}\"", flag));
         }
         if (i + 1 >= argc) return std::unexpected(fmt::format("{} needs a value", flag));
@@ -105,6 +110,13 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
         } else if (flag == "--assets") {
             if (value.empty()) return std::unexpected("--assets needs a folder");
             options.assets = std::filesystem::path(value);
+        } else if (flag == "--pin-cost") {
+            int cost = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), cost);
+            if (error != std::errc{} || end != value.data() + value.size() || cost < 4 || cost > 31) {
+                return std::unexpected(fmt::format("--pin-cost wants a number from 4 to 31, not \"{}\"", value));
+            }
+            options.pin_cost = cost;
         } else {
             if (value.empty()) return std::unexpected("--vendor-url needs an address");
             options.vendor_url = value;
@@ -341,7 +353,8 @@ int run(const Options& options) {
         .data_folder = options.data_dir,
         .background_services = true,
         .vendor = std::make_shared<VendorClient>(options.vendor_url),
-        .pin_work = std::nullopt,
+        .pin_work = options.pin_cost ? std::optional(user_service::PinWork{.cost = *options.pin_cost})
+                                     : std::nullopt,
     });
     if (auto setup = terminal.check_terminal_setup(); !setup) {
         fmt::print(stderr, "command-bridge: {}\n", startup::stop_message(setup.error()));

@@ -37,7 +37,7 @@ inline json::Value arguments(std::string_view text) {
 class PrimaryStateTest : public ::testing::Test {
 protected:
     PrimaryStateTest() {
-        auto connection = db::open_database(folder_.path() / "harbek.sqlite");
+        auto connection = db::testing::open_fresh_database(folder_.path() / "harbek.sqlite");
         if (!connection) throw std::runtime_error(connection.error().message);
         state_ = make_primary_state(db::SharedConnection(std::move(*connection)));
         // The lowest cost bcrypt accepts; the rules do not depend on it.

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "db/open_database.hpp"
 #include "db/sqlite.hpp"
 
 namespace shop::db::testing {
@@ -38,6 +39,26 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A new, fully migrated and seeded database at `path`. The first call of a
+// test program builds one with `open_database` and every call copies it:
+// replaying every migration with its syncs costs more than most cases. The
+// copy is opened with `open_database` too, so each case still starts from a
+// connection exactly as the program gets one.
+inline Result<Connection> open_fresh_database(const std::filesystem::path& path) {
+    static const TempFolder folder;
+    static const std::filesystem::path made = [] {
+        auto file = folder.path() / "template.sqlite";
+        auto connection = open_database(file);
+        if (!connection) throw std::runtime_error("template database: " + connection.error().message);
+        return file;
+    }();
+    std::error_code error;
+    if (!std::filesystem::copy_file(made, path, error)) {
+        throw std::runtime_error("copying the template database: " + error.message());
+    }
+    return open_database(path);
+}
 
 inline Connection open_raw(const std::filesystem::path& path, int extra_flags = 0) {
     auto connection = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | extra_flags);

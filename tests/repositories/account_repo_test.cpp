@@ -15,7 +15,7 @@ namespace shop {
 namespace {
 
 db::SharedConnection open_fresh(const std::filesystem::path& folder) {
-    auto connection = db::open_database(folder / "harbek.sqlite");
+    auto connection = db::testing::open_fresh_database(folder / "harbek.sqlite");
     if (!connection) throw std::runtime_error(connection.error().message);
     return db::SharedConnection(std::move(*connection));
 }

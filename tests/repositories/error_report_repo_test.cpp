@@ -24,7 +24,7 @@ protected:
     ErrorReportRepoTest() : shared_(open_fresh(folder_.path())), repo_(shared_) {}
 
     static db::SharedConnection open_fresh(const std::filesystem::path& folder) {
-        auto connection = db::open_database(folder / "harbek.sqlite");
+        auto connection = db::testing::open_fresh_database(folder / "harbek.sqlite");
         if (!connection) throw std::runtime_error(connection.error().message);
         return db::SharedConnection(std::move(*connection));
     }

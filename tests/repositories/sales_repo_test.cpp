@@ -33,7 +33,7 @@ constexpr auto kStore = FulfillmentLocation::Store;
 constexpr auto kWarehouse = FulfillmentLocation::Warehouse;
 
 db::SharedConnection open_fresh(const std::filesystem::path& folder) {
-    auto connection = db::open_database(folder / "sales.sqlite");
+    auto connection = db::testing::open_fresh_database(folder / "sales.sqlite");
     if (!connection) throw std::runtime_error(connection.error().message);
     return db::SharedConnection(std::move(*connection));
 }

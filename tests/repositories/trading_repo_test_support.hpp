@@ -26,7 +26,7 @@ namespace shop::testing {
 inline constexpr std::int64_t owner_id = 1;
 
 inline db::SharedConnection open_fresh_database(const std::filesystem::path& folder) {
-    auto connection = db::open_database(folder / "shop.sqlite");
+    auto connection = db::testing::open_fresh_database(folder / "shop.sqlite");
     if (!connection) throw std::runtime_error(connection.error().message);
     return db::SharedConnection(std::move(*connection));
 }

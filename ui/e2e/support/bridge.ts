@@ -27,7 +27,8 @@ export async function startBridge(): Promise<RunningBridge> {
   const root = await mkdtemp(path.join(tmpdir(), "gate-e2e-"));
   const dataDir = path.join(root, "data");
   // Port 0: the bridge takes a free port and names it on its first line.
-  const child = spawn(program, ["--data-dir", dataDir, "--port", "0", "--assets", distFolder], {
+  // The cheapest bcrypt cost: the flows sign in often and the rules do not depend on it.
+  const child = spawn(program, ["--data-dir", dataDir, "--port", "0", "--assets", distFolder, "--pin-cost", "4"], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   let port: number;
