@@ -7,6 +7,8 @@
 #include <exception>
 #include <utility>
 
+#include "domain/text.hpp"
+
 namespace shop::commands {
 namespace {
 
@@ -16,7 +18,9 @@ void write_to_standard_error(std::string_view command, std::string_view message)
 
 }  // namespace
 
-std::string not_found_text(std::string_view command) { return fmt::format("Command {} not found", command); }
+std::string not_found_text(std::string_view command) {
+    return fmt::format("Command {} not found", replace_invalid_utf8(command));
+}
 
 std::string state_missing_text(std::string_view command) {
     return fmt::format("state not managed for field `state` on command `{}`", command);

@@ -16,7 +16,7 @@
 
 namespace shop::commands {
 
-// "Command {} not found", the name as sent.
+// "Command {} not found", the name as sent (bytes that are not UTF-8 as U+FFFD).
 std::string not_found_text(std::string_view command);
 
 // The refusal of a command that needs the state on a terminal without one.

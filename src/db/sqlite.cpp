@@ -1,6 +1,8 @@
 // The SQLite wrapper: ownership of handles, binding and the strict reads.
 #include "db/sqlite.hpp"
 
+#include <atomic>
+
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -25,7 +27,11 @@ std::string_view storage_class_name(int storage) {
     }
 }
 
+std::atomic<RepairedTextReport> repaired_text_report{nullptr};
+
 }  // namespace
+
+void set_repaired_text_report(RepairedTextReport report) { repaired_text_report.store(report); }
 
 bool is_no_rows(const CoreError& error) {
     return error.kind == CoreError::Kind::Repository && error.message == no_rows_message;
@@ -64,7 +70,7 @@ Result<std::optional<std::int64_t>> Row::optional_integer(int index) const {
     return *value;
 }
 
-Result<std::string> Row::text(int index) const {
+Result<std::string> Row::stored_bytes(int index) const {
     auto storage = storage_class(index);
     if (!storage) return std::unexpected(storage.error());
     if (*storage != SQLITE_TEXT) return std::unexpected(column_type_error(index, *storage));
@@ -72,13 +78,20 @@ Result<std::string> Row::text(int index) const {
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, index));
     // The engine hands out no text only when it could not allocate it.
     if (data == nullptr && size > 0) return repository_error(sqlite3_errmsg(sqlite3_db_handle(statement_)));
-    std::string value = data ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
-    if (auto bad = first_invalid_utf8(value)) {
-        return repository_error(fmt::format("Conversion error from type Text at index: {}, invalid utf-8 "
-                                            "sequence at byte {}",
-                                            index, *bad));
+    return data ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+}
+
+Result<std::string> Row::text(int index) const {
+    auto value = stored_bytes(index);
+    if (!value || !first_invalid_utf8(*value)) return value;
+    if (const auto report = repaired_text_report.load()) {
+        // The origin is known for a plain column; an expression has only its name.
+        const char* table = sqlite3_column_table_name(statement_, index);
+        const char* column = sqlite3_column_origin_name(statement_, index);
+        if (column == nullptr) column = sqlite3_column_name(statement_, index);
+        report(table ? table : "", column ? column : "");
     }
-    return value;
+    return replace_invalid_utf8(*value);
 }
 
 Result<std::optional<std::string>> Row::optional_text(int index) const {

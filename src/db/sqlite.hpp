@@ -2,6 +2,9 @@
 // prepared statement, positional binds and strict column reads. Every failure
 // comes back as CoreError::Repository carrying the engine's own message, or
 // the query layer's fixed texts for the faults that the engine does not see.
+// The one leniency is a stored text that is not UTF-8 (an older file, a
+// restored backup): it reads with U+FFFD in place of its bad bytes, since one
+// such row must not stop a sign-in, a list or a statement.
 #pragma once
 
 #include <concepts>
@@ -56,6 +59,13 @@ private:
     Storage storage_;
 };
 
+// Told of each stored text read with U+FFFD in place of bad bytes, by table
+// and column (the result column's name when it is an expression), never the
+// text itself, which may be a secret. Set once at start-up by the program
+// that owns the console log; until then the repair is silent.
+using RepairedTextReport = void (*)(std::string_view table, std::string_view column);
+void set_repaired_text_report(RepairedTextReport report);
+
 // Column reads by storage class, as the row readers ask for them.
 class Row {
 public:
@@ -66,8 +76,12 @@ public:
     // INTEGER only.
     [[nodiscard]] Result<std::int64_t> integer(int index) const;
     [[nodiscard]] Result<std::optional<std::int64_t>> optional_integer(int index) const;
-    // TEXT only, and it must be valid UTF-8.
+    // TEXT only, as valid UTF-8: bytes that are not become U+FFFD and the
+    // repair is reported.
     [[nodiscard]] Result<std::string> text(int index) const;
+    // TEXT only, the bytes as stored: for a PIN hash, which is compared byte
+    // for byte and never shown, so that a damaged one simply never matches.
+    [[nodiscard]] Result<std::string> stored_bytes(int index) const;
     [[nodiscard]] Result<std::optional<std::string>> optional_text(int index) const;
     // REAL, or an INTEGER turned into the nearest double.
     [[nodiscard]] Result<double> real(int index) const;

@@ -25,8 +25,6 @@
 namespace shop::platform {
 namespace {
 
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
-
 std::string location_text(const std::source_location& where) {
     return fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column());
 }

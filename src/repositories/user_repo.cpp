@@ -24,11 +24,12 @@ Result<User> read_user(const db::Row& row) {
     return User{*id, std::move(*name), *role, *is_active};
 }
 
-// Columns: those of read_user, then pin_hash.
+// Columns: those of read_user, then pin_hash. The hash is compared as stored:
+// a damaged one is not repaired into something else and simply never matches.
 Result<UserWithPin> read_user_with_pin(const db::Row& row) {
     auto user = read_user(row);
     if (!user) return std::unexpected(user.error());
-    auto pin_hash = row.text(4);
+    auto pin_hash = row.stored_bytes(4);
     if (!pin_hash) return std::unexpected(pin_hash.error());
     return UserWithPin{std::move(*user), std::move(*pin_hash)};
 }

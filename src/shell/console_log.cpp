@@ -12,6 +12,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "db/sqlite.hpp"
 #include "json/value.hpp"
 #include "platform/panic_log.hpp"
 
@@ -91,6 +92,15 @@ GLogWriterOutput write_glib_event(GLogLevelFlags flags, const GLogField* fields,
     }
 }
 
+void log_repaired_text(std::string_view table, std::string_view column) {
+    // Nothing thrown may unwind into the row reader that called this.
+    try {
+        spdlog::warn("stored text in {}.{} is not valid UTF-8; read with U+FFFD in place of the bad bytes", table,
+                     column);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> log_filter_problem(std::string_view directives) {
@@ -132,6 +142,7 @@ void install_console_log(const char* directives) {
         }
     }
     g_log_set_writer_func(write_glib_event, nullptr, nullptr);
+    db::set_repaired_text_report(log_repaired_text);
 }
 
 }  // namespace shop::shell

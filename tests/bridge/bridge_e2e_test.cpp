@@ -400,6 +400,8 @@ TEST_F(BridgeChannelTest, UnknownCommandsAre404NamingTheCommandAsSent) {
         {"/invoke/", "Command  not found"},
         // Declared for the network only, never for the window.
         {"/invoke/generate_pairing_code", "Command generate_pairing_code not found"},
+        // A name that is no text comes back with U+FFFD, so the body is valid JSON.
+        {"/invoke/list%FFusers", "Command list\xEF\xBF\xBDusers not found"},
     };
     for (const auto& [path, message] : cases) {
         SCOPED_TRACE(path);
@@ -418,6 +420,10 @@ TEST_F(BridgeChannelTest, BodiesThatAreNoJsonObjectAre422AndNeverEchoed) {
         {"\"123456\"", "the arguments must be a JSON object, not a string"},
         {"123456", "the arguments must be a JSON object, not a number"},
         {"null", "the arguments must be a JSON object, not null"},
+        {"{\"name\":\"Bad\xFF\"}",
+         "the arguments are not valid JSON: invalid utf-8 sequence found while parsing a string at line 1 column 13"},
+        {"{\"pin\":\"\\ud800\"}",
+         "the arguments are not valid JSON: lone leading surrogate in hex escape at line 1 column 14"},
     };
     for (const auto& [body, message] : cases) {
         SCOPED_TRACE(body);

@@ -36,6 +36,13 @@ TEST_F(DispatcherTest, UnknownNamesAreNeverNormalised) {
     }
 }
 
+TEST_F(DispatcherTest, AnUnknownNameIsEchoedAsValidText) {
+    const auto answer = call("list_users\xFF", "{}");
+    EXPECT_FALSE(answer.found);
+    EXPECT_EQ(answer.reply.text, "Command list_users\xEF\xBF\xBD not found");
+    EXPECT_EQ(not_found_text("\xED\xA0\x80"), "Command \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD not found");
+}
+
 TEST(DispatcherWithoutState, CommandsThatNeedTheStateAreRefusedAndTheOthersRun) {
     const Dispatcher dispatcher;
     struct Case {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/db_test_support.hpp"
 
@@ -78,8 +81,8 @@ TEST_F(SqliteTest, ColumnReadsAreStrictByStorageClass) {
         {"SELECT '' AS v", Read::Text, "text "},
         {"SELECT NULL AS v", Read::Text, "error Invalid column type Null at index: 0, name: v"},
         {"SELECT 5 AS v", Read::Text, "error Invalid column type Integer at index: 0, name: v"},
-        {"SELECT CAST(x'c328' AS TEXT) AS v", Read::Text,
-         "error Conversion error from type Text at index: 0, invalid utf-8 sequence at byte 0"},
+        {"SELECT CAST(x'c328' AS TEXT) AS v", Read::Text, "text \xEF\xBF\xBD("},
+        {"SELECT CAST(x'c328' AS TEXT) AS v", Read::OptionalText, "text \xEF\xBF\xBD("},
         {"SELECT NULL AS v", Read::OptionalText, "none"},
         {"SELECT 'é' AS v", Read::OptionalText, "text é"},
         {"SELECT 0.25 AS v", Read::Real, "0.25"},
@@ -95,6 +98,68 @@ TEST_F(SqliteTest, ColumnReadsAreStrictByStorageClass) {
     for (const auto& c : cases) {
         EXPECT_EQ(read_outcome(connection_, c.select, c.read), c.outcome) << c.select;
     }
+}
+
+// What the report was told, kept where a plain function can reach it.
+std::vector<std::string>& repaired_reports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+void remember_repaired(std::string_view table, std::string_view column) {
+    repaired_reports().push_back(fmt::format("{}.{}", table, column));
+}
+
+class RepairedTextTest : public SqliteTest {
+protected:
+    RepairedTextTest() {
+        repaired_reports().clear();
+        set_repaired_text_report(remember_repaired);
+    }
+    ~RepairedTextTest() override { set_repaired_text_report(nullptr); }
+};
+
+TEST_F(RepairedTextTest, StoredTextThatIsNotUtf8ReadsWithReplacementsAndIsReportedByColumn) {
+    // As an older file or a restored backup may hold them: rows written past
+    // every check, one of them a hash that must stay as stored.
+    testing::exec(connection_,
+                  "CREATE TABLE users (name TEXT, pin_hash TEXT);"
+                  "INSERT INTO users VALUES (CAST(X'426164FF' AS TEXT), CAST(X'24326224FF' AS TEXT)),"
+                  " ('Olga', '$2b$ok'), (CAST(X'C080EDA080F4908080E282' AS TEXT), 'x')");
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* select;
+        std::vector<std::string> texts;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"SELECT name FROM users ORDER BY rowid",
+         {"Bad" + fffd, "Olga", fffd + fffd + fffd + fffd + fffd + fffd + fffd + fffd + fffd + fffd + fffd},
+         {"users.name", "users.name"}},
+        // An alias still names the stored column; an expression names itself.
+        {"SELECT name AS shown FROM users WHERE rowid = 1", {"Bad" + fffd}, {"users.name"}},
+        {"SELECT name || '!' AS shouted FROM users WHERE rowid = 1", {"Bad" + fffd + "!"}, {".shouted"}},
+        {"SELECT name FROM users WHERE rowid = 2", {"Olga"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.select);
+        repaired_reports().clear();
+        auto texts = query_rows_sql(connection_, c.select, {}, [](const Row& row) { return row.text(0); });
+        ASSERT_TRUE(texts) << texts.error().message;
+        EXPECT_EQ(*texts, c.texts);
+        EXPECT_EQ(repaired_reports(), c.reports);
+    }
+
+    repaired_reports().clear();
+    auto hashes = query_rows_sql(connection_, "SELECT pin_hash FROM users ORDER BY rowid", {},
+                                 [](const Row& row) { return row.stored_bytes(0); });
+    ASSERT_TRUE(hashes) << hashes.error().message;
+    EXPECT_EQ(*hashes, (std::vector<std::string>{"$2b$\xFF", "$2b$ok", "x"}));
+    EXPECT_TRUE(repaired_reports().empty());
+    auto not_text = query_single_row_sql(connection_, "SELECT x'FF'", {},
+                                         [](const Row& row) { return row.stored_bytes(0); });
+    ASSERT_FALSE(not_text);
+    EXPECT_EQ(not_text.error().message, "Invalid column type Blob at index: 0, name: x'FF'");
 }
 
 TEST_F(SqliteTest, ReadingPastTheLastColumnFails) {

@@ -496,12 +496,11 @@ TEST_F(SingleRowTest, SingleRowQueryReadsTheFirstRowWithStrictKinds) {
     }
 }
 
-TEST_F(SingleRowTest, TextThatIsNotUtf8GivesTheConversionError) {
+TEST_F(SingleRowTest, TextThatIsNotUtf8ReadsWithTheReplacementCharacter) {
     auto result = query_single_row_sql(connection_, "SELECT CAST(x'41ff42' AS TEXT)", {},
                                        [](const db::Row& row) { return row.text(0); });
-    ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().message.starts_with("Conversion error from type Text at index: 0, "))
-        << result.error().message;
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(*result, "A\xEF\xBF\xBD" "B");
 }
 
 TEST_F(SingleRowTest, RowReaderStopsAtTheFirstColumnThatFails) {

@@ -50,6 +50,23 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
     return std::nullopt;
 }
 
+std::string replace_invalid_utf8(std::string_view text) {
+    auto bad = first_invalid_utf8(text);
+    if (!bad) return std::string(text);
+    std::string replaced(text.substr(0, *bad));
+    for (std::size_t at = *bad; at < text.size();) {
+        const auto point = decode_well_formed_utf8_at(text, at);
+        if (!point) {
+            replaced += replacement_character;
+            at += 1;
+            continue;
+        }
+        replaced.append(text.substr(at, point->length));
+        at += point->length;
+    }
+    return replaced;
+}
+
 bool is_unicode_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

@@ -1,5 +1,6 @@
 // UTF-8 text rules shared by the name checks: decoding one code point, the
-// Unicode white space that a trim removes, and counting characters.
+// Unicode white space that a trim removes, counting characters, and making
+// any bytes safe to show.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,14 @@ std::optional<CodePoint> decode_well_formed_utf8_at(std::string_view text, std::
 
 // The byte offset of the first malformed sequence, or none for valid UTF-8.
 std::optional<std::size_t> first_invalid_utf8(std::string_view text);
+
+// U+FFFD REPLACEMENT CHARACTER in UTF-8.
+inline constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+// The text with U+FFFD for each byte that starts no well-formed sequence, so
+// that bytes from outside can go into a message, a log line or JSON; valid
+// text comes back unchanged.
+std::string replace_invalid_utf8(std::string_view text);
 
 // The White_Space property of Unicode.
 bool is_unicode_white_space(char32_t c);

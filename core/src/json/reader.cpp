@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "domain/text.hpp"
+
 namespace shop::json {
 
 std::string invalid_type(const Value& found, std::string_view expected) {
@@ -35,7 +37,7 @@ std::string unknown_variant(std::string_view text, std::span<const std::string_v
             list += fmt::format("`{}`", allowed[i]);
         }
     }
-    return fmt::format("unknown variant `{}`, expected {}", text, list);
+    return fmt::format("unknown variant `{}`, expected {}", replace_invalid_utf8(text), list);
 }
 
 std::string describe_redacted(const Value& value) {

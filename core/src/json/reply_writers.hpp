@@ -24,6 +24,7 @@
 #include "domain/reconciliation_records.hpp"
 #include "domain/records.hpp"
 #include "domain/sale_records.hpp"
+#include "domain/text.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 
@@ -128,7 +129,12 @@ struct Reply {
 };
 
 inline Reply success_reply(std::string json_text) { return {true, std::move(json_text)}; }
-inline Reply failure_reply(std::string message) { return {false, std::move(message)}; }
+// An error text may carry bytes from outside (a name, a stored text); the
+// page and the JSON it is sent in take only valid UTF-8.
+inline Reply failure_reply(std::string message) {
+    if (!first_invalid_utf8(message)) return {false, std::move(message)};
+    return {false, replace_invalid_utf8(message)};
+}
 
 // The failure as the JSON string value a channel sends in place of a reply.
 inline std::string failure_json(const Reply& reply) { return quote(reply.text); }

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "domain/text.hpp"
+
 namespace shop::json {
 
 const Value* Value::find(std::string_view key) const {
@@ -242,6 +244,18 @@ private:
                 fail("control character (\\u0000-\\u001F) found while parsing a string");
                 return std::nullopt;
             }
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                // Checked once here for every reader: what passes is stored,
+                // echoed in messages and sent back to the page as JSON.
+                const auto point = decode_well_formed_utf8_at(text_, pos_ - 1);
+                if (!point) {
+                    fail("invalid utf-8 sequence found while parsing a string");
+                    return std::nullopt;
+                }
+                out.append(text_.substr(pos_ - 1, point->length));
+                pos_ += point->length - 1;
+                continue;
+            }
             if (c != '\\') {
                 out += c;
                 continue;
@@ -278,6 +292,13 @@ private:
                         *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
                     } else if (*cp >= 0xDC00 && *cp <= 0xDFFF) {
                         fail("lone leading surrogate in hex escape");
+                        return std::nullopt;
+                    }
+                    // A NUL ends a text in the C interfaces it would reach (the
+                    // page's strings, crypt), so what is shown would not be
+                    // what is stored.
+                    if (*cp == 0) {
+                        fail("escaped null character (\\u0000) found while parsing a string");
                         return std::nullopt;
                     }
                     append_utf8(out, *cp);
@@ -442,7 +463,20 @@ std::string format_float(double value) {
 
 std::string quote(std::string_view text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        // JSON text is UTF-8: a byte that starts no well-formed sequence goes
+        // out as U+FFFD rather than making the whole reply unreadable.
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const auto point = decode_well_formed_utf8_at(text, at);
+            if (!point) {
+                out += replacement_character;
+                continue;
+            }
+            out.append(text.substr(at, point->length));
+            at += point->length - 1;
+            continue;
+        }
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -465,7 +499,7 @@ std::string quote(std::string_view text) {
 
 std::string escape_debug(std::string_view text) {
     std::string out;
-    for (char c : text) {
+    for (char c : replace_invalid_utf8(text)) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
             case '"': out += "\\\""; break;

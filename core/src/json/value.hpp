@@ -79,7 +79,9 @@ struct ParseError {
     std::size_t column = 0;
 };
 
-// Strict JSON text to a value. Nesting deeper than 128 levels is refused.
+// Strict JSON text to a value. Nesting deeper than 128 levels is refused, and
+// so is a string or key that is not well-formed UTF-8 or that holds U+0000 or
+// a lone surrogate escape.
 std::optional<Value> parse(std::string_view text, ParseError* error = nullptr);
 
 // Compact text: objects in key order, strings escaped minimally.
@@ -88,7 +90,7 @@ std::string write(const Value& value);
 // Shortest text that reads back to the same double; whole values keep ".0".
 std::string format_float(double value);
 
-// A JSON string literal with its quotes.
+// A JSON string literal with its quotes; bytes that are not UTF-8 as U+FFFD.
 std::string quote(std::string_view text);
 
 // How a refused value is named in reader messages: "null", "boolean `true`",
@@ -96,7 +98,7 @@ std::string quote(std::string_view text);
 std::string describe(const Value& value);
 
 // The text between the quotes of a described string: quotes, backslashes
-// and control characters escaped.
+// and control characters escaped, bytes that are not UTF-8 as U+FFFD.
 std::string escape_debug(std::string_view text);
 
 }  // namespace shop::json

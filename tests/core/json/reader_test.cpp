@@ -90,6 +90,91 @@ TEST(JsonParse, RefusesMalformedText) {
     EXPECT_TRUE(json::parse(ok));
 }
 
+// What reaches a reader is well-formed UTF-8 without U+0000, in values and in
+// keys alike, so nothing stored or echoed can hold a bad byte.
+TEST(JsonParse, RefusesStringsThatAreNotWellFormedText) {
+    const std::string bad_utf8 = "invalid utf-8 sequence found while parsing a string";
+    const std::string lone_surrogate = "lone leading surrogate in hex escape";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+        std::size_t column;  // in bytes: the bad byte, or the last of the escape refused
+    };
+    const Case cases[] = {
+        {"raw 0xFF", "\"Bad\xFF\"", bad_utf8, 5},
+        {"raw 0xFF in a key", "{\"na\xFFme\":1}", bad_utf8, 5},
+        {"raw 0xFF in a nested key", "{\"input\":{\"n\xFF\":\"x\"}}", bad_utf8, 13},
+        {"lone continuation byte", "[\"a\x80\"]", bad_utf8, 4},
+        {"overlong NUL", "\"\xC0\x80\"", bad_utf8, 2},
+        {"overlong in three bytes", "\"\xE0\x80\xAF\"", bad_utf8, 2},
+        {"CESU surrogate", "\"\xED\xA0\x80\"", bad_utf8, 2},
+        {"CESU surrogate in a key", "{\"\xED\xB0\x80\":1}", bad_utf8, 3},
+        {"truncated before the quote", "\"\xE2\x82\"", bad_utf8, 2},
+        {"truncated at the end of the text", "\"\xF0\x9F\x98", bad_utf8, 2},
+        {"past U+10FFFF", "\"\xF4\x90\x80\x80\"", bad_utf8, 2},
+        {"lead byte past F4", "\"\xF8\x88\x80\x80\x80\"", bad_utf8, 2},
+        {"lone leading surrogate", R"("\ud800")", lone_surrogate, 7},
+        {"lone trailing surrogate", R"("\udc00")", lone_surrogate, 7},
+        {"lone trailing surrogate in a key", R"({"\udfff":1})", lone_surrogate, 8},
+        {"leading surrogate then a letter", R"("\ud83dx")", lone_surrogate, 7},
+        {"leading surrogate then a plain escape", R"("\ud83d\u0041")", lone_surrogate, 13},
+        {"two leading surrogates", R"("\ud83d\ud83d")", lone_surrogate, 13},
+        {"escaped NUL", R"("a\u0000")", "escaped null character (\\u0000) found while parsing a string", 8},
+        {"escaped NUL in a key", R"({"\u0000":1})", "escaped null character (\\u0000) found while parsing a string",
+         8},
+        {"raw NUL", std::string("\"a\0\"", 4), "control character (\\u0000-\\u001F) found while parsing a string",
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::ParseError error;
+        EXPECT_FALSE(json::parse(c.text, &error));
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(error.line, 1u);
+        EXPECT_EQ(error.column, c.column);
+    }
+}
+
+TEST(JsonParse, KeepsWellFormedTextOfEveryLength) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"two bytes", "\"Caf\xC3\xA9\"", "Caf\xC3\xA9"},
+        {"three bytes", "\"\xE2\x82\xAC" "5\"", "\xE2\x82\xAC" "5"},
+        {"four bytes", "\"\xF0\x9F\x98\x80\"", "\xF0\x9F\x98\x80"},
+        {"the last code point", "\"\xF4\x8F\xBF\xBF\"", "\xF4\x8F\xBF\xBF"},
+        {"the replacement character", "\"\xEF\xBF\xBD\"", "\xEF\xBF\xBD"},
+        {"Arabic and Somali", "\"\xD8\xB3\xD9\x88\xD9\x82 Suuq\"", "\xD8\xB3\xD9\x88\xD9\x82 Suuq"},
+        {"a surrogate pair", R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {"the last surrogate pair", R"("\uDBFF\uDFFF")", "\xF4\x8F\xBF\xBF"},
+        {"the first surrogate pair", R"("\ud800\udc00")", "\xF0\x90\x80\x80"},
+        {"an escape next to raw bytes", "\"\xC3\xA9\\u00e9\"", "\xC3\xA9\xC3\xA9"},
+        {"escaped control characters other than NUL", R"("\u0001\u001f")", "\x01\x1F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse(c.text).as_string(), c.read);
+        // The same text as a key.
+        const auto object = parse("{" + c.text + ":1}");
+        ASSERT_TRUE(object.is_object());
+        EXPECT_NE(object.find(c.read), nullptr);
+    }
+}
+
+TEST(JsonDescribe, MessagesNeverEchoBytesThatAreNotText) {
+    // Values built in code rather than parsed may still hold such bytes.
+    const json::Value bad(std::string("Bad\xFF\xC0\x80"));
+    const std::string shown = "Bad\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+    EXPECT_EQ(json::describe(bad), "string \"" + shown + "\"");
+    EXPECT_EQ(json::invalid_type(bad, "i64"), "invalid type: string \"" + shown + "\", expected i64");
+    EXPECT_EQ(json::read_enum<FulfillmentLocation>(bad).error(),
+              "unknown variant `" + shown + "`, expected `store` or `warehouse`");
+}
+
 TEST(JsonWrite, CompactWithShortestFloats) {
     EXPECT_EQ(json::write(parse(R"({"b":[1,-2,2.5,true,null],"a":"x\"\n\u0001"})")),
               R"({"a":"x\"\n\u0001","b":[1,-2,2.5,true,null]})");

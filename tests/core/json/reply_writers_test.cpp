@@ -457,6 +457,8 @@ TEST(ReplyWriters, TextsAreEscapedMinimally) {
         {"slash unchanged", "a/b", R"("a/b")"},
         {"em dash and letters unchanged", "Caf\xC3\xA9 \xE2\x80\x94 ok", "\"Caf\xC3\xA9 \xE2\x80\x94 ok\""},
         {"delete unchanged", "\x7f", "\"\x7f\""},
+        {"bytes that are not UTF-8 as U+FFFD", "Bad\xFF \xC0\x80 \xE2\x82",
+         "\"Bad\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\""},
     };
     for (const auto& t : texts) {
         EXPECT_EQ(text(User{1, t.raw, UserRole::Owner, true}),
@@ -518,6 +520,7 @@ TEST(ReplyFrame, OutcomesBecomeOneReply) {
     const Result<void> refused = std::unexpected(CoreError::unbalanced(100, 90));
     const std::expected<BackupInfo, std::string> failed = std::unexpected(std::string("server rejected the report: 500"));
     const Result<std::vector<User>> none = std::vector<User>{};
+    const Result<void> echoed = invalid_input("no customer named Bad\xFF");
 
     const struct {
         std::string name;
@@ -534,6 +537,12 @@ TEST(ReplyFrame, OutcomesBecomeOneReply) {
          {false, "journal entry is unbalanced: debits 100 != credits 90"}},
         {"plain failure text", json::to_ipc_reply(failed), {false, "server rejected the report: 500"}},
         {"empty list", json::to_ipc_reply(none), {true, "[]"}},
+        // An error text is sent as JSON and shown on the page: bytes that are
+        // not UTF-8 go as U+FFFD.
+        {"failure echoing bad bytes", json::to_ipc_reply(echoed),
+         {false, "invalid input: no customer named Bad\xEF\xBF\xBD"}},
+        {"plain failure text with bad bytes", json::failure_reply("Command \xC0\x80 not found"),
+         {false, "Command \xEF\xBF\xBD\xEF\xBF\xBD not found"}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.reply, c.expected) << c.name;
 
