@@ -27,6 +27,10 @@ Result<Currency> parse_currency(std::string_view text) {
     return parse_stored<Currency>(text, "unknown currency: ");
 }
 
+Result<Currency> parse_currency_in_database(std::string_view text) {
+    return parse_stored<Currency>(text, "unknown currency in database: ");
+}
+
 Result<PurchaseOrderStatus> parse_purchase_order_status(std::string_view text) {
     return parse_stored<PurchaseOrderStatus>(text, "unknown PO status: ");
 }

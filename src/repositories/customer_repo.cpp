@@ -8,9 +8,10 @@
 #include <fmt/format.h>
 
 #include "db/embedded_scripts.hpp"
+#include "repositories/customer_lookups.hpp"
+#include "repositories/invoice_lookups.hpp"
 #include "repositories/manual_entry.hpp"
 #include "repositories/page_window.hpp"
-#include "repositories/single_row.hpp"
 
 namespace shop {
 

@@ -16,10 +16,10 @@
 #include "db/stored_text.hpp"
 #include "domain/money.hpp"
 #include "repositories/invoice_repo_rows.hpp"
+#include "repositories/invoice_lookups.hpp"
 #include "repositories/money_totals.hpp"
-#include "repositories/statement_helpers.hpp"
 #include "repositories/page_window.hpp"
-#include "repositories/single_row.hpp"
+#include "repositories/statement_helpers.hpp"
 
 namespace shop {
 

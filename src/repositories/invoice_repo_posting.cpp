@@ -17,7 +17,9 @@
 #include "domain/stock_rules.hpp"
 #include "repositories/invoice_repo.hpp"
 #include "repositories/invoice_repo_rows.hpp"
-#include "repositories/single_row.hpp"
+#include "repositories/invoice_lookups.hpp"
+#include "repositories/product_lookups.hpp"
+#include "repositories/reconciliation_lookups.hpp"
 #include "repositories/statement_helpers.hpp"
 
 namespace shop {

@@ -12,8 +12,9 @@
 
 #include "domain/money.hpp"
 #include "repositories/manual_entry.hpp"
+#include "repositories/page_clause.hpp"
 #include "repositories/page_window.hpp"
-#include "repositories/single_row.hpp"
+#include "repositories/product_lookups.hpp"
 
 namespace shop {
 

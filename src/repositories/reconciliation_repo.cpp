@@ -9,8 +9,9 @@
 #include <fmt/ranges.h>
 
 #include "db/embedded_scripts.hpp"
+#include "repositories/page_clause.hpp"
 #include "repositories/page_window.hpp"
-#include "repositories/single_row.hpp"
+#include "repositories/reconciliation_lookups.hpp"
 
 namespace shop {
 

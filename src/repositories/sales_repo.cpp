@@ -18,7 +18,8 @@
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
-#include "repositories/single_row.hpp"
+#include "repositories/product_lookups.hpp"
+#include "repositories/sale_lookups.hpp"
 #include "repositories/statement_helpers.hpp"
 
 namespace shop {

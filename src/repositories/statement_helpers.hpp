@@ -1,10 +1,12 @@
 // The small statement helpers every repository uses: running an embedded
 // script, reading its rows or stepping through them, reading columns in
-// order, and an UPDATE that must change exactly the row it names.
+// order, an UPDATE that must change exactly the row it names, and the
+// single-row lookups' query, with a missing row as a failure or as none.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -102,5 +104,65 @@ inline Result<std::string> fill_mark(std::string text, std::string_view mark, st
     text.replace(at, mark.size(), replacement);
     return text;
 }
+
+// ---- Single-row lookups ----
+
+// Reads a row's columns left to right. After the first column that fails,
+// nothing more is read and finish() gives that column's error, so no record
+// is ever built from part of a row.
+class Columns {
+public:
+    explicit Columns(const db::Row& row) : row_(row) {}
+
+    template <typename T>
+    T next() {
+        const int index = index_++;
+        if (failure_) return T{};
+        auto value = row_.get<T>(index);
+        if (!value) {
+            failure_ = std::move(value.error());
+            return T{};
+        }
+        return std::move(*value);
+    }
+
+    template <typename T>
+    Result<T> finish(T value) {
+        if (failure_) return std::unexpected(std::move(*failure_));
+        return value;
+    }
+
+private:
+    const db::Row& row_;
+    int index_ = 0;
+    std::optional<CoreError> failure_;
+};
+
+// The first row of a fixed statement; "Query returned no rows" without one.
+template <typename Reader>
+auto lookup(db::Connection& connection, std::string_view sql, std::initializer_list<db::SqlValue> values,
+            Reader&& reader) {
+    return db::query_single_row_sql(connection, sql, values, std::forward<Reader>(reader));
+}
+
+// The same, with the statement from the embedded scripts.
+template <typename Reader>
+auto lookup_script(db::Connection& connection, std::string_view script, std::initializer_list<db::SqlValue> values,
+                   Reader&& reader) -> std::invoke_result_t<Reader&, const db::Row&> {
+    auto sql = db::embedded_script(script);
+    if (!sql) return std::unexpected(sql.error());
+    return db::query_single_row_sql(connection, *sql, values, std::forward<Reader>(reader));
+}
+
+// A missing row becomes none; every other failure stays a failure.
+template <typename T>
+Result<std::optional<T>> none_when_missing(Result<T> found) {
+    if (found) return std::optional<T>(std::move(*found));
+    if (db::is_no_rows(found.error())) return std::nullopt;
+    return std::unexpected(std::move(found.error()));
+}
+
+inline Result<std::int64_t> integer_column(const db::Row& row) { return row.integer(0); }
+inline Result<std::string> text_column(const db::Row& row) { return row.text(0); }
 
 }  // namespace shop::repositories

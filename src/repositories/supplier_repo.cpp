@@ -4,32 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "db/stored_text.hpp"
 #include "repositories/manual_entry.hpp"
-#include "repositories/single_row.hpp"
+#include "repositories/supplier_lookups.hpp"
 
 namespace shop {
-
-namespace {
-
-// Columns id, name, phone, balance_cents, currency.
-Result<Supplier> supplier_from_row(const db::Row& row) {
-    auto id = row.integer(0);
-    if (!id) return std::unexpected(id.error());
-    auto name = row.text(1);
-    if (!name) return std::unexpected(name.error());
-    auto phone = row.optional_text(2);
-    if (!phone) return std::unexpected(phone.error());
-    auto balance = row.integer(3);
-    if (!balance) return std::unexpected(balance.error());
-    auto currency_text = row.text(4);
-    if (!currency_text) return std::unexpected(currency_text.error());
-    auto currency = db::parse_currency(*currency_text);
-    if (!currency) return std::unexpected(currency.error());
-    return Supplier{*id, std::move(*name), std::move(*phone), *balance, *currency};
-}
-
-}  // namespace
 
 Result<std::int64_t> SupplierRepo::create_supplier(const Supplier& supplier,
                                                    std::optional<std::int64_t> payable_account_id,
@@ -58,7 +36,7 @@ Result<std::vector<Supplier>> SupplierRepo::list_suppliers() {
     return connection_.with_connection([](db::Connection& connection) {
         return db::query_rows_sql(connection,
                                   "SELECT id, name, phone, balance_cents, currency FROM suppliers ORDER BY name", {},
-                                  supplier_from_row);
+                                  repositories::supplier_from_row);
     });
 }
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "db/db_test_support.hpp"
@@ -272,6 +274,124 @@ TEST_F(SqliteTest, OpeningAFileInAMissingFolderFails) {
     auto opened = Connection::open(folder_.path() / "no" / "such" / "x.sqlite", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), CoreError::repository("unable to open database file"));
+}
+
+// ---- The single-row query over a table of cases ----
+
+template <typename T>
+std::string shown_outcome(const Result<T>& result) {
+    if (!result) return "error: " + result.error().message;
+    if constexpr (std::is_same_v<T, bool>) {
+        return *result ? "true" : "false";
+    } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>> ||
+                         std::is_same_v<T, std::optional<std::string>>) {
+        return *result ? fmt::format("{}", **result) : std::string("none");
+    } else {
+        return fmt::format("{}", *result);
+    }
+}
+
+enum class Kind { Integer, OptionalInteger, Text, OptionalText, Flag };
+
+struct QueryCase {
+    const char* name;
+    const char* sql;
+    std::vector<SqlValue> values;
+    Kind kind;
+    int index;
+    std::string expected;
+};
+
+std::string read_as(const Row& row, Kind kind, int index) {
+    switch (kind) {
+        case Kind::Integer:
+            return shown_outcome(row.integer(index));
+        case Kind::OptionalInteger:
+            return shown_outcome(row.optional_integer(index));
+        case Kind::Text:
+            return shown_outcome(row.text(index));
+        case Kind::OptionalText:
+            return shown_outcome(row.optional_text(index));
+        case Kind::Flag:
+            return shown_outcome(row.flag(index));
+    }
+    return "unreachable";
+}
+
+TEST_F(SqliteTest, SingleRowQueryReadsTheFirstRowWithStrictKinds) {
+    testing::exec(connection_,
+                  "CREATE TABLE kinds (i INTEGER, r REAL, t TEXT, b BLOB, n INTEGER);"
+                  "INSERT INTO kinds VALUES (7, 2.5, '42', x'00ff', NULL);");
+    const QueryCase cases[] = {
+        {"integer", "SELECT i FROM kinds", {}, Kind::Integer, 0, "7"},
+        {"first of several rows", "SELECT column1 FROM (VALUES (5), (6), (7))", {}, Kind::Integer, 0, "5"},
+        {"null is not 0", "SELECT n FROM kinds", {}, Kind::Integer, 0,
+         "error: Invalid column type Null at index: 0, name: n"},
+        {"null as optional", "SELECT n FROM kinds", {}, Kind::OptionalInteger, 0, "none"},
+        {"real is not an integer", "SELECT r FROM kinds", {}, Kind::Integer, 0,
+         "error: Invalid column type Real at index: 0, name: r"},
+        {"digits in text are not an integer", "SELECT t FROM kinds", {}, Kind::Integer, 0,
+         "error: Invalid column type Text at index: 0, name: t"},
+        {"digits in text as optional integer", "SELECT t FROM kinds", {}, Kind::OptionalInteger, 0,
+         "error: Invalid column type Text at index: 0, name: t"},
+        {"text", "SELECT i, t FROM kinds", {}, Kind::Text, 1, "42"},
+        {"integer is not text", "SELECT i FROM kinds", {}, Kind::Text, 0,
+         "error: Invalid column type Integer at index: 0, name: i"},
+        {"blob is not text", "SELECT b FROM kinds", {}, Kind::OptionalText, 0,
+         "error: Invalid column type Blob at index: 0, name: b"},
+        {"null is not empty text", "SELECT n FROM kinds", {}, Kind::Text, 0,
+         "error: Invalid column type Null at index: 0, name: n"},
+        {"null as optional text", "SELECT n FROM kinds", {}, Kind::OptionalText, 0, "none"},
+        {"flag from any non-zero integer", "SELECT 2", {}, Kind::Flag, 0, "true"},
+        {"flag from 0", "SELECT 0", {}, Kind::Flag, 0, "false"},
+        {"flag from text", "SELECT 'yes'", {}, Kind::Flag, 0,
+         "error: Invalid column type Text at index: 0, name: 'yes'"},
+        {"column beyond the row", "SELECT i FROM kinds", {}, Kind::Integer, 3, "error: Invalid column index: 3"},
+        {"no row", "SELECT i FROM kinds WHERE i = ?1", {8}, Kind::Integer, 0, "error: Query returned no rows"},
+        {"too few values", "SELECT i FROM kinds WHERE i = ?1", {}, Kind::Integer, 0,
+         "error: Wrong number of parameters passed to query. Got 0, needed 1"},
+        {"too many values", "SELECT i FROM kinds WHERE i = ?1", {7, 8}, Kind::Integer, 0,
+         "error: Wrong number of parameters passed to query. Got 2, needed 1"},
+        {"count is the highest number", "SELECT ?1 + ?3", {1, 2}, Kind::Integer, 0,
+         "error: Wrong number of parameters passed to query. Got 2, needed 3"},
+        {"more than the highest number", "SELECT ?1 + ?3", {1, 2, 3, 4, 5}, Kind::Integer, 0,
+         "error: Wrong number of parameters passed to query. Got 4, needed 3"},
+        {"a repeated number takes one value", "SELECT ?1 || ?1", {"ab"}, Kind::Text, 0, "abab"},
+        {"text is bound as text", "SELECT typeof(?1)", {"7"}, Kind::Text, 0, "text"},
+        {"a statement that does not prepare", "SELECT nope FROM kinds", {}, Kind::Integer, 0,
+         "error: no such column: nope"},
+    };
+    for (const auto& c : cases) {
+        const auto kind = c.kind;
+        const auto index = c.index;
+        auto result = query_single_row_sql(connection_, c.sql, c.values, [&](const Row& row) -> Result<std::string> {
+            auto read = read_as(row, kind, index);
+            if (read.starts_with("error: ")) return repository_error(read.substr(7));
+            return read;
+        });
+        EXPECT_EQ(shown_outcome(result), c.expected) << c.name;
+    }
+}
+
+TEST_F(SqliteTest, TextThatIsNotUtf8ReadsWithTheReplacementCharacter) {
+    auto result = query_single_row_sql(connection_, "SELECT CAST(x'41ff42' AS TEXT)", {},
+                                       [](const Row& row) { return row.text(0); });
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(*result, "A\xEF\xBF\xBD" "B");
+}
+
+TEST_F(SqliteTest, APreparedStatementServesOneLookupAfterAnother) {
+    testing::exec(connection_,
+                  "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                  "INSERT INTO customers VALUES (1, 'Amina'), (2, 'Bashir');");
+    auto statement = Statement::prepare(connection_, "SELECT name FROM customers WHERE id = ?1");
+    ASSERT_TRUE(statement) << statement.error().message;
+    const auto name = [](const Row& row) { return row.text(0); };
+    const std::vector<SqlValue> first{1}, second{2}, missing{404};
+    EXPECT_EQ(shown_outcome(query_single_row(*statement, first, name)), "Amina");
+    EXPECT_EQ(shown_outcome(query_single_row(*statement, second, name)), "Bashir");
+    EXPECT_EQ(shown_outcome(query_single_row(*statement, missing, name)), "error: Query returned no rows");
+    EXPECT_EQ(shown_outcome(query_single_row(*statement, first, name)), "Amina");
 }
 
 }  // namespace

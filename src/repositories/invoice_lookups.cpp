@@ -1,0 +1,186 @@
+// The invoice lookups: fixed statements, the header's row reader and the
+// list's page clause.
+#include "repositories/invoice_lookups.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "db/stored_text.hpp"
+#include "repositories/money_totals.hpp"
+#include "repositories/statement_helpers.hpp"
+
+namespace shop::repositories {
+
+namespace {
+
+Result<StoredInvoiceHeader> invoice_header_from_row(const db::Row& row) {
+    Columns columns(row);
+    StoredInvoiceHeader header{
+        .id = columns.next<std::int64_t>(),
+        .customer_id = columns.next<std::int64_t>(),
+        .customer_name = columns.next<std::string>(),
+        .invoice_date = columns.next<std::string>(),
+        .due_date = columns.next<std::optional<std::string>>(),
+        .total_cents = columns.next<std::int64_t>(),
+        .currency = columns.next<std::string>(),
+        .status = columns.next<std::string>(),
+        .discount_cents = columns.next<std::int64_t>(),
+        .tax_cents = columns.next<std::int64_t>(),
+        .tax_rate_bps = columns.next<std::int64_t>(),
+    };
+    return columns.finish(std::move(header));
+}
+
+// Every column of invoices, and nothing else, may be a filter's field: the
+// name goes into the statement's text.
+constexpr std::array<std::string_view, 12> invoice_filter_columns = {
+    "id",         "customer_id", "invoice_date",   "due_date",  "total_cents",  "currency",
+    "status",     "journal_entry_id", "created_at", "discount_cents", "tax_cents", "tax_rate_bps"};
+
+}  // namespace
+
+Result<Invoice> invoice_from_stored(const StoredInvoiceHeader& stored) {
+    auto currency = db::parse_currency(stored.currency);
+    if (!currency) return std::unexpected(currency.error());
+    auto status = db::parse_invoice_status(stored.status);
+    if (!status) return std::unexpected(status.error());
+    return Invoice{stored.id,      stored.customer_id,    stored.invoice_date, stored.due_date,
+                   stored.total_cents, *currency,         *status,             stored.discount_cents,
+                   stored.tax_cents,   stored.tax_rate_bps};
+}
+
+Result<InvoiceDetail> invoice_detail_from_stored(const StoredInvoiceHeader& stored, std::vector<InvoiceLine> items,
+                                                 std::vector<Payment> payments,
+                                                 std::vector<CreditNote> credit_notes) {
+    auto invoice = invoice_from_stored(stored);
+    if (!invoice) return std::unexpected(invoice.error());
+    return InvoiceDetail{
+        .id = stored.id,
+        .customer_id = stored.customer_id,
+        .customer_name = stored.customer_name,
+        .invoice_date = stored.invoice_date,
+        .due_date = stored.due_date,
+        .total_cents = stored.total_cents,
+        .amount_paid_cents = stored.amount_paid_cents,
+        .currency = invoice->currency,
+        .status = invoice->status,
+        .items = std::move(items),
+        .payments = std::move(payments),
+        .discount_cents = stored.discount_cents,
+        .credit_notes = std::move(credit_notes),
+        .tax_cents = stored.tax_cents,
+        .tax_rate_bps = stored.tax_rate_bps,
+    };
+}
+
+// ---- Lookups of a row that must exist ----
+
+Result<std::string> query_invoice_status(db::Connection& connection, std::int64_t invoice_id) {
+    return lookup(connection, "SELECT status FROM invoices WHERE id = ?1", {invoice_id}, text_column);
+}
+
+Result<InvoiceStatusCustomerTotal> query_invoice_status_customer_total(db::Connection& connection,
+                                                                       std::int64_t invoice_id) {
+    return lookup(connection, "SELECT status, customer_id, total_cents FROM invoices WHERE id = ?1", {invoice_id},
+                  [](const db::Row& row) {
+                      Columns columns(row);
+                      InvoiceStatusCustomerTotal found{
+                          .status = columns.next<std::string>(),
+                          .customer_id = columns.next<std::int64_t>(),
+                          .total_cents = columns.next<std::int64_t>(),
+                      };
+                      return columns.finish(std::move(found));
+                  });
+}
+
+Result<InvoiceCustomerTotal> query_invoice_customer_total(db::Connection& connection, std::int64_t invoice_id) {
+    return lookup(connection, "SELECT customer_id, total_cents FROM invoices WHERE id = ?1", {invoice_id},
+                  [](const db::Row& row) {
+                      Columns columns(row);
+                      InvoiceCustomerTotal found{
+                          .customer_id = columns.next<std::int64_t>(),
+                          .total_cents = columns.next<std::int64_t>(),
+                      };
+                      return columns.finish(found);
+                  });
+}
+
+Result<std::int64_t> query_invoice_customer_id(db::Connection& connection, std::int64_t invoice_id) {
+    return lookup(connection, "SELECT customer_id FROM invoices WHERE id = ?1", {invoice_id}, integer_column);
+}
+
+Result<InvoiceItemQuantities> query_invoice_item_quantities(db::Connection& connection, std::int64_t invoice_item_id,
+                                                            std::int64_t invoice_id) {
+    return lookup(connection, "SELECT qty, credited_qty FROM invoice_items WHERE id = ?1 AND invoice_id = ?2",
+                  {invoice_item_id, invoice_id}, [](const db::Row& row) {
+                      Columns columns(row);
+                      InvoiceItemQuantities found{
+                          .qty = columns.next<std::int64_t>(),
+                          .credited_qty = columns.next<std::int64_t>(),
+                      };
+                      return columns.finish(found);
+                  });
+}
+
+Result<std::int64_t> query_invoice_paid_total(db::Connection& connection, std::int64_t invoice_id) {
+    auto paid = sum_columns<1>(connection, "SELECT amount_cents FROM payments WHERE invoice_id = ?1", {invoice_id});
+    if (!paid) return std::unexpected(paid.error());
+    return shown_cents((*paid)[0], fmt::format("the amount paid on invoice {}", invoice_id));
+}
+
+// ---- Lookups by key for reads ----
+
+Result<std::optional<Invoice>> query_invoice_with_customer(db::Connection& connection, std::int64_t invoice_id) {
+    auto found = none_when_missing(lookup_script(connection, "invoice_lookups_with_customer", {invoice_id},
+                                                 [](const db::Row& row) {
+                                                     return invoice_header_from_row(row);
+                                                 }));
+    if (!found) return std::unexpected(found.error());
+    if (!*found) return std::nullopt;
+    auto invoice = invoice_from_stored(**found);
+    if (!invoice) return std::unexpected(invoice.error());
+    return std::move(*invoice);
+}
+
+Result<std::optional<StoredInvoiceHeader>> query_invoice_detail_header(db::Connection& connection,
+                                                                       std::int64_t invoice_id) {
+    auto header = none_when_missing(
+        lookup_script(connection, "invoice_lookups_with_customer", {invoice_id}, invoice_header_from_row));
+    if (!header || !*header) return header;
+    auto paid = query_invoice_paid_total(connection, invoice_id);
+    if (!paid) return std::unexpected(paid.error());
+    (*header)->amount_paid_cents = *paid;
+    return header;
+}
+
+// ---- The invoice list's page ----
+
+Result<PageClause> invoice_page_clause(const PageRequest& request) {
+    ClauseBuilder clause;
+    if (request.filters) {
+        for (const auto& filter : *request.filters) {
+            if (std::ranges::find(invoice_filter_columns, filter.field) == invoice_filter_columns.end()) {
+                return invalid_input(fmt::format("unknown filter field: {}", filter.field));
+            }
+            clause.add(fmt::format("iv.{} = ?{{}}", filter.field), {filter.value});
+        }
+    }
+    if (request.search) {
+        const auto pattern = search_pattern(*request.search);
+        clause.add("(c.name LIKE ?{} OR c.phone LIKE ?{})", {pattern, pattern});
+    }
+    return std::move(clause).finish();
+}
+
+Result<std::int64_t> query_invoice_page_count(db::Connection& connection, const PageRequest& request) {
+    auto clause = invoice_page_clause(request);
+    if (!clause) return std::unexpected(clause.error());
+    return query_page_count(connection, "SELECT COUNT(*) FROM invoices iv JOIN customers c ON iv.customer_id = c.id",
+                            *clause);
+}
+
+}  // namespace shop::repositories

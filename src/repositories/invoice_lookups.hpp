@@ -1,0 +1,104 @@
+// The single-row lookups of the invoice repository: an invoice's status,
+// customer and total before a posting changes them, a line's quantities
+// before a credit note, the paid total, and the header that the invoice
+// detail and the list read before their lines; with the invoice list's page
+// clause. Each runs one fixed statement on the connection its caller holds
+// locked (inside the caller's transaction, when there is one) and reads the
+// first row with strict column kinds.
+//
+// A lookup of a row that an operation needs in order to go on passes
+// "Query returned no rows" on as its failure; a lookup by key for a read
+// returns none for a missing row. Stored texts are kept as texts where the
+// caller must read more before it may test them, and tested here otherwise.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/sqlite.hpp"
+#include "domain/error.hpp"
+#include "domain/invoice_records.hpp"
+#include "domain/records.hpp"
+#include "repositories/page_clause.hpp"
+
+namespace shop::repositories {
+
+struct InvoiceStatusCustomerTotal {
+    std::string status;  // the stored text
+    std::int64_t customer_id = 0;
+    std::int64_t total_cents = 0;
+    bool operator==(const InvoiceStatusCustomerTotal&) const = default;
+};
+
+struct InvoiceCustomerTotal {
+    std::int64_t customer_id = 0;
+    std::int64_t total_cents = 0;
+    bool operator==(const InvoiceCustomerTotal&) const = default;
+};
+
+struct InvoiceItemQuantities {
+    std::int64_t qty = 0;
+    std::int64_t credited_qty = 0;
+    bool operator==(const InvoiceItemQuantities&) const = default;
+};
+
+// An invoice joined with its customer, the texts untested.
+struct StoredInvoiceHeader {
+    std::int64_t id = 0;
+    std::int64_t customer_id = 0;
+    std::string customer_name;
+    std::string invoice_date;
+    std::optional<std::string> due_date;
+    std::int64_t total_cents = 0;
+    std::string currency;
+    std::string status;
+    std::int64_t discount_cents = 0;
+    std::int64_t tax_cents = 0;
+    std::int64_t tax_rate_bps = 0;
+    std::int64_t amount_paid_cents = 0;  // read by the detail header only
+    bool operator==(const StoredInvoiceHeader&) const = default;
+};
+
+// Tests the currency, then the status.
+Result<Invoice> invoice_from_stored(const StoredInvoiceHeader& stored);
+Result<InvoiceDetail> invoice_detail_from_stored(const StoredInvoiceHeader& stored, std::vector<InvoiceLine> items,
+                                                 std::vector<Payment> payments,
+                                                 std::vector<CreditNote> credit_notes);
+
+// ---- Lookups of a row that must exist ("Query returned no rows" otherwise) ----
+
+Result<std::string> query_invoice_status(db::Connection& connection, std::int64_t invoice_id);
+Result<InvoiceStatusCustomerTotal> query_invoice_status_customer_total(db::Connection& connection,
+                                                                       std::int64_t invoice_id);
+Result<InvoiceCustomerTotal> query_invoice_customer_total(db::Connection& connection, std::int64_t invoice_id);
+Result<std::int64_t> query_invoice_customer_id(db::Connection& connection, std::int64_t invoice_id);
+// A line id of another invoice finds no row.
+Result<InvoiceItemQuantities> query_invoice_item_quantities(db::Connection& connection, std::int64_t invoice_item_id,
+                                                            std::int64_t invoice_id);
+
+// ---- Aggregates: always one row ----
+
+// 0 for an invoice without payments. The payments are summed in 128 bits, and
+// a total past 64 refused by the invoice's number.
+Result<std::int64_t> query_invoice_paid_total(db::Connection& connection, std::int64_t invoice_id);
+
+// ---- Lookups by key for reads: none for a missing row ----
+
+// The invoice with its customer's name read and dropped; currency, then
+// status tested.
+Result<std::optional<Invoice>> query_invoice_with_customer(db::Connection& connection, std::int64_t invoice_id);
+// With the paid total; nothing tested, since the detail reads its lines first.
+Result<std::optional<StoredInvoiceHeader>> query_invoice_detail_header(db::Connection& connection,
+                                                                       std::int64_t invoice_id);
+
+// ---- The invoice list's page ----
+
+// The filter pairs on columns of invoices, then the search on the customer's
+// name or phone. A field that is not an invoice column is refused with
+// InvalidInput before any statement runs.
+Result<PageClause> invoice_page_clause(const PageRequest& request);
+Result<std::int64_t> query_invoice_page_count(db::Connection& connection, const PageRequest& request);
+
+}  // namespace shop::repositories
