@@ -11,6 +11,13 @@ namespace shop {
 
 using Cents = std::int64_t;
 
+// The largest single amount the system takes or works out: a price, a
+// payment, a line's quantity times its price, a document's total, one journal
+// line. Far below what 64 bits hold, so sums over the books keep their room.
+inline constexpr Cents max_amount_cents = 100'000'000'000'000;
+// The largest quantity of one line or one stock change.
+inline constexpr std::int64_t max_quantity = 1'000'000'000;
+
 inline std::unexpected<CoreError> amount_too_large() { return std::unexpected(CoreError::invalid_input("amount is too large")); }
 
 inline Result<std::int64_t> checked_add(std::int64_t a, std::int64_t b) {
@@ -29,6 +36,14 @@ inline Result<std::int64_t> checked_mul(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
     if (__builtin_mul_overflow(a, b, &out)) return amount_too_large();
     return out;
+}
+
+// The amount as it is, or the overflow refusal once it passes the largest
+// single amount; for figures worked out from outside input.
+inline Result<Cents> within_amount_limit(const Result<Cents>& amount) {
+    if (!amount) return amount;
+    if (*amount > max_amount_cents || *amount < -max_amount_cents) return amount_too_large();
+    return amount;
 }
 
 // Adds `value` into `total`; false once `value` failed or the sum no longer fits.

@@ -100,6 +100,27 @@ ReadResult<std::string> read_text(const Value& value) {
     return read_error(invalid_type(value, "a string"));
 }
 
+std::optional<std::string> check_rule(const TextLimit& rule, std::string_view key, const std::string& value) {
+    return text_length_refusal(key, value, rule.max_characters);
+}
+
+std::optional<std::string> check_rule(const NumberRange& rule, std::string_view key, std::int64_t value) {
+    if (rule.low == std::numeric_limits<std::int64_t>::min()) {
+        if (value <= rule.high) return std::nullopt;
+        return fmt::format("{} must be at most {}{}", key, rule.high, rule.unit);
+    }
+    return range_refusal(key, value, rule.low, rule.high, rule.unit);
+}
+
+std::optional<std::string> check_rule(const DateRule& rule, std::string_view key, const std::string& value) {
+    switch (rule.kind) {
+        case DateRule::Kind::CalendarDate: return date_refusal(key, value);
+        case DateRule::Kind::Timestamp: return timestamp_refusal(key, value);
+        case DateRule::Kind::DateOrTimestamp: return date_or_timestamp_refusal(key, value);
+    }
+    return std::nullopt;
+}
+
 ReadResult<MobileMoneySource> read_mobile_money_source(const Value& value) {
     constexpr std::string_view tagged = "adjacently tagged enum MobileMoneySource";
     if (value.is_object()) {

@@ -4,9 +4,11 @@
 // the exact refusal texts the window and the local network expect.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "domain/enums.hpp"
+#include "domain/input_limits.hpp"
 #include "json/value.hpp"
 
 namespace shop::json {
@@ -168,6 +171,74 @@ Field<R> field(std::string_view key, M R::*member, bool secret = false) {
 template <typename R, typename M, typename D>
 Field<R> field_or(std::string_view key, M R::*member, D fallback) {
     Field<R> f = field(key, member);
+    f.defaulted = true;
+    f.set_default = [member, fallback](R& record) { record.*member = M(fallback); };
+    return f;
+}
+
+// ---- What a field's value must satisfy once read. A field declared with a
+// rule refuses a value outside it under the field's own key, in both forms;
+// a default is taken as it is.
+
+struct TextLimit {
+    std::size_t max_characters;
+};
+
+// Within low … high. A range whose low end is the lowest integer checks the
+// high end only: the service refuses the low side in its own words.
+struct NumberRange {
+    std::int64_t low;
+    std::int64_t high;
+    std::string_view unit;
+};
+
+struct DateRule {
+    enum class Kind { CalendarDate, Timestamp, DateOrTimestamp } kind;
+};
+
+inline constexpr TextLimit short_text{short_text_characters};
+inline constexpr TextLimit long_text{long_text_characters};
+inline constexpr NumberRange amount{0, max_amount_cents, " cents"};
+inline constexpr NumberRange positive_amount{1, max_amount_cents, " cents"};
+inline constexpr NumberRange amount_ceiling{std::numeric_limits<std::int64_t>::min(), max_amount_cents, " cents"};
+inline constexpr NumberRange quantity{1, max_quantity, ""};
+inline constexpr NumberRange quantity_ceiling{std::numeric_limits<std::int64_t>::min(), max_quantity, ""};
+inline constexpr NumberRange signed_quantity{-max_quantity, max_quantity, ""};
+inline constexpr NumberRange count{0, max_quantity, ""};
+inline constexpr DateRule calendar_date{DateRule::Kind::CalendarDate};
+inline constexpr DateRule timestamp{DateRule::Kind::Timestamp};
+inline constexpr DateRule date_or_timestamp{DateRule::Kind::DateOrTimestamp};
+
+std::optional<std::string> check_rule(const TextLimit& rule, std::string_view key, const std::string& value);
+std::optional<std::string> check_rule(const NumberRange& rule, std::string_view key, std::int64_t value);
+std::optional<std::string> check_rule(const DateRule& rule, std::string_view key, const std::string& value);
+
+template <typename Rule, typename T>
+std::optional<std::string> check_rule(const Rule& rule, std::string_view key, const std::optional<T>& value) {
+    if (!value) return std::nullopt;
+    return check_rule(rule, key, *value);
+}
+
+template <typename Rule, typename M>
+concept RuleFor = requires(const Rule& rule, const M& value) {
+    { check_rule(rule, std::string_view{}, value) } -> std::same_as<std::optional<std::string>>;
+};
+
+template <typename R, typename M, typename Rule>
+    requires RuleFor<Rule, M>
+Field<R> field(std::string_view key, M R::*member, Rule rule, bool secret = false) {
+    Field<R> f = field(key, member, secret);
+    f.read = [read = std::move(f.read), member, rule, key](R& record, const Value& value) {
+        if (auto failure = read(record, value)) return failure;
+        return check_rule(rule, key, record.*member);
+    };
+    return f;
+}
+
+template <typename R, typename M, typename D, typename Rule>
+    requires RuleFor<Rule, M>
+Field<R> field_or(std::string_view key, M R::*member, D fallback, Rule rule) {
+    Field<R> f = field(key, member, rule);
     f.defaulted = true;
     f.set_default = [member, fallback](R& record) { record.*member = M(fallback); };
     return f;

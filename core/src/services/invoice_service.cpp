@@ -11,6 +11,7 @@
 
 #include "domain/allocation.hpp"
 #include "domain/document_rules.hpp"
+#include "domain/input_limits.hpp"
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
@@ -127,7 +128,7 @@ Result<InvoiceTotals> validate_draft(ProductRepository& products, const NewInvoi
     line_amounts.reserve(draft.lines.size());
     std::int64_t subtotal = 0;
     for (const auto& line : draft.lines) {
-        auto amount = checked_mul(line.qty, line.unit_price_cents);
+        auto amount = within_amount_limit(checked_mul(line.qty, line.unit_price_cents));
         if (!amount) return std::unexpected(amount.error());
         if (!add_into(subtotal, amount)) return amount_too_large();
         line_amounts.push_back(*amount);
@@ -155,7 +156,7 @@ Result<InvoiceTotals> validate_draft(ProductRepository& products, const NewInvoi
 
     auto net = checked_sub(subtotal, draft.discount_cents);
     if (!net) return std::unexpected(net.error());
-    auto total = checked_add(*net, totals.tax_cents);
+    auto total = within_amount_limit(checked_add(*net, totals.tax_cents));
     if (!total) return std::unexpected(total.error());
     totals.total_cents = *total;
     return totals;
@@ -390,6 +391,10 @@ Result<InvoiceDetail> get_invoice_detail(InvoiceRepository& invoices, std::int64
 Result<std::vector<SmsPaymentNotification>> get_invoice_payment_candidates(InvoiceRepository& invoices,
                                                                            std::int64_t invoice_id,
                                                                            std::int64_t balance_cents) {
+    if (auto bounded = as_invalid_input(range_refusal("balance_cents", balance_cents, 0, max_amount_cents, " cents"));
+        !bounded) {
+        return std::unexpected(bounded.error());
+    }
     return invoices.get_invoice_payment_candidates(invoice_id, balance_cents);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "domain/allocation.hpp"
+#include "domain/input_limits.hpp"
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
@@ -43,7 +44,7 @@ Result<std::int64_t> record_sale(ProductRepository& products, SalesRepository& s
             return std::unexpected(covered.error());
         }
 
-        auto amount = checked_mul(item.qty, product.price_cents);
+        auto amount = within_amount_limit(checked_mul(item.qty, product.price_cents));
         if (!amount) return std::unexpected(amount.error());
         if (!add_into(subtotal, amount) || !add_into(cost_total, checked_mul(item.qty, product.cost_cents))) {
             return invalid_input("amount is too large");
@@ -197,6 +198,12 @@ Result<std::int64_t> record_refund(SalesRepository& sales, const NewRefundInput&
 Result<std::vector<SaleSummary>> search_sales(SalesRepository& sales, std::optional<std::int64_t> total_cents,
                                               std::optional<std::string> start_date,
                                               std::optional<std::string> end_date) {
+    // The search's own arguments arrive without a record, so their bounds are checked here.
+    std::optional<std::string> refusal;
+    if (total_cents) refusal = range_refusal("total_cents", *total_cents, 0, max_amount_cents, " cents");
+    if (!refusal && start_date) refusal = date_or_timestamp_refusal("start_date", *start_date);
+    if (!refusal && end_date) refusal = date_or_timestamp_refusal("end_date", *end_date);
+    if (auto bounded = as_invalid_input(std::move(refusal)); !bounded) return std::unexpected(bounded.error());
     return sales.search_sales(total_cents, std::move(start_date), std::move(end_date));
 }
 

@@ -18,9 +18,9 @@ namespace {
 Result<std::int64_t> order_total(const std::vector<PurchaseOrderLineItemInput>& items) {
     std::int64_t total = 0;
     for (const auto& item : items) {
-        auto line_total = checked_mul(item.qty, item.unit_cost_cents);
+        auto line_total = within_amount_limit(checked_mul(item.qty, item.unit_cost_cents));
         if (!line_total) return line_total;
-        auto sum = checked_add(total, *line_total);
+        auto sum = within_amount_limit(checked_add(total, *line_total));
         if (!sum) return sum;
         total = *sum;
     }

@@ -29,6 +29,35 @@ TEST(ValidateJournalLines, RefusesTotalsThatWouldWrap) {
     EXPECT_EQ(result.error().kind, CoreError::Kind::InvalidInput);
 }
 
+// A balanced entry still stores nothing the reports could not add up: every
+// line lies within 0 … 10^14 cents, whichever posting path worked it out.
+TEST(ValidateJournalLines, HoldsEveryLineWithinTheLargestAmount) {
+    const std::int64_t largest = 100'000'000'000'000;
+    struct Case {
+        const char* name;
+        std::vector<JournalLine> lines;
+        const char* refusal;  // empty when the lines pass
+    };
+    const Case cases[] = {
+        {"the largest amount", two_lines(1, 2, largest), ""},
+        {"one cent more", two_lines(1, 2, largest + 1), "invalid input: amount is too large"},
+        {"a large amount balanced by two lines",
+         {{std::nullopt, 1, largest + 2, 0}, {std::nullopt, 2, 0, largest / 2 + 1}, {std::nullopt, 3, 0, largest / 2 + 1}},
+         "invalid input: amount is too large"},
+        {"a negative debit against a negative credit",
+         {{std::nullopt, 1, -5, 0}, {std::nullopt, 2, 0, -5}},
+         "invalid input: journal line amounts cannot be negative"},
+        {"a negative credit balanced by a debit elsewhere",
+         {{std::nullopt, 1, 0, 0}, {std::nullopt, 2, 5, -5}, {std::nullopt, 3, 0, 10}},
+         "invalid input: journal line amounts cannot be negative"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = validate_journal_lines(c.lines);
+        EXPECT_EQ(result ? std::string() : result.error().display(), c.refusal);
+    }
+}
+
 TEST(JournalEntryWithSource, StampsOnlyTheSource) {
     JournalEntry entry{7, "2026-01-02", "POS sale", Currency::SOS, JournalSourceType::Manual, 0, 3};
     auto stamped = journal_entry_with_source(entry, JournalSourceType::Sale, 42);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/input_limit_probes.hpp"
+
 namespace shop {
 namespace {
 
@@ -37,7 +39,8 @@ R read_ok(std::string_view text) {
 // ---- Every record against its key table.
 
 // One declared field as the key table gives it: "key:type" where the type is
-// text, secret (a text that is a PIN or token), int, bool, real, port, list,
+// text, date (a calendar date), stamp (an RFC 3339 moment), secret (a text
+// that is a PIN or token), int, bool, real, port, list,
 // source or e:<a valid text> for an enumeration; a trailing ? marks optional
 // and = defaulted ("int?=" is optional with the default absent).
 struct DeclaredField {
@@ -72,7 +75,13 @@ std::vector<DeclaredField> parse_fields(std::string_view table) {
     return fields;
 }
 
+bool is_text_kind(const DeclaredField& f) {
+    return f.kind == "text" || f.kind == "secret" || f.kind == "date" || f.kind == "stamp";
+}
+
 json::Value sample(const DeclaredField& f) {
+    if (f.kind == "date") return "2024-05-01";
+    if (f.kind == "stamp") return "2024-05-05T10:00:00Z";
     if (f.kind == "text" || f.kind == "secret") return "t";
     if (f.kind == "int") return 7;
     if (f.kind == "real") return 2.5;
@@ -84,7 +93,7 @@ json::Value sample(const DeclaredField& f) {
 }
 
 std::string expectation(const DeclaredField& f) {
-    if (f.kind == "text" || f.kind == "secret") return "a string";
+    if (is_text_kind(f)) return "a string";
     if (f.kind == "int") return "i64";
     if (f.kind == "real") return "f64";
     if (f.kind == "bool") return "a boolean";
@@ -199,14 +208,14 @@ KeyTable table(const char* name, std::size_t count, const char* fields) {
 const std::vector<KeyTable>& key_tables() {
     static const std::vector<KeyTable> tables{
         table<NewSaleInput>("NewSaleInput", 14,
-                            "entry_date:text cashier_id:int customer_id:int? items:list payment_method:e:cash "
+                            "entry_date:date cashier_id:int customer_id:int? items:list payment_method:e:cash "
                             "payment_account_id:int revenue_account_id:int currency:e:USD reference_number:text? "
                             "cogs_account_id:int inventory_account_id:int discount_account_id:int "
                             "discount_cents:int fulfillment_location:text?"),
         table<SaleLineItemInput>("SaleLineItemInput", 3, "product_id:int qty:int fulfillment_location:e:store"),
         table<GetSaleDetailInput>("GetSaleDetailInput", 1, "entryId:int"),
         table<NewRefundInput>("NewRefundInput", 10,
-                              "sale_id:int items:list reason:text? entry_date:text payment_account_id:int "
+                              "sale_id:int items:list reason:text? entry_date:date payment_account_id:int "
                               "revenue_account_id:int discount_account_id:int cogs_account_id:int "
                               "inventory_account_id:int created_by:int"),
         table<RefundLineItemInput>("RefundLineItemInput", 3, "product_id:int qty:int fulfillment_location:e=:store"),
@@ -215,38 +224,38 @@ const std::vector<KeyTable>& key_tables() {
         table<ReactivateUserInput>("ReactivateUserInput", 2, "user_id:int pin:secret"),
         table<NewAccountInput>("NewAccountInput", 3, "name:text account_type:e:asset parent_id:int?"),
         table<NewJournalEntryInput>("NewJournalEntryInput", 5,
-                                    "entry_date:text memo:text? currency:e:USD lines:list created_by:int"),
+                                    "entry_date:date memo:text? currency:e:USD lines:list created_by:int"),
         table<JournalLineInput>("JournalLineInput", 3, "account_id:int debit_cents:int credit_cents:int"),
         table<Journalentrydetailinput>("Journalentrydetailinput", 1, "entryId:int"),
         table<FundTransferInput>("FundTransferInput", 6,
-                                 "from_account_id:int to_account_id:int amount_cents:int entry_date:text "
+                                 "from_account_id:int to_account_id:int amount_cents:int entry_date:date "
                                  "memo:text? created_by:int"),
         table<IncomeStatementInput>("IncomeStatementInput", 4,
-                                    "start_date:text end_date:text cogs_account_id:int discount_account_id:int?="),
-        table<BalanceSheetInput>("BalanceSheetInput", 1, "as_of_date:text"),
+                                    "start_date:date end_date:date cogs_account_id:int discount_account_id:int?="),
+        table<BalanceSheetInput>("BalanceSheetInput", 1, "as_of_date:date"),
         table<CashFlowInput>("CashFlowInput", 4,
-                             "start_date:text end_date:text cash_account_id:int mobile_money_account_id:int"),
-        table<EquityStatementInput>("EquityStatementInput", 2, "start_date:text end_date:text"),
+                             "start_date:date end_date:date cash_account_id:int mobile_money_account_id:int"),
+        table<EquityStatementInput>("EquityStatementInput", 2, "start_date:date end_date:date"),
         table<NewInvoiceInput>("NewInvoiceInput", 6,
-                               "customer_id:int invoice_date:text due_date:text? currency:e:SOS "
+                               "customer_id:int invoice_date:date due_date:date? currency:e:SOS "
                                "discount_cents:int? items:list"),
         table<InvoiceLineItemInput>("InvoiceLineItemInput", 6,
                                     "description:text qty:int unit_price_cents:int product_id:int? "
                                     "product_name:text? fulfillment_location:e=:warehouse"),
         table<SendInvoiceInput>("SendInvoiceInput", 8,
-                                "invoice_id:int entry_date:text ar_account_id:int revenue_account_id:int "
+                                "invoice_id:int entry_date:date ar_account_id:int revenue_account_id:int "
                                 "cogs_account_id:int inventory_account_id:int created_by:int "
                                 "discount_account_id:int"),
         table<VoidInvoiceInput>("VoidInvoiceInput", 8,
-                                "invoice_id:int entry_date:text ar_account_id:int revenue_account_id:int "
+                                "invoice_id:int entry_date:date ar_account_id:int revenue_account_id:int "
                                 "discount_account_id:int cogs_account_id:int inventory_account_id:int "
                                 "created_by:int"),
         table<RecordPaymentInput>("RecordPaymentInput", 10,
-                                  "invoice_id:int payment_date:text amount_cents:int currency:e:USD "
+                                  "invoice_id:int payment_date:date amount_cents:int currency:e:USD "
                                   "method:e:mobile_money reference_number:text? ar_account_id:int "
                                   "payment_account_id:int created_by:int matched_notification_id:int?"),
         table<NewCreditNoteInput>("NewCreditNoteInput", 10,
-                                  "invoice_id:int items:list reason:text? entry_date:text ar_account_id:int "
+                                  "invoice_id:int items:list reason:text? entry_date:date ar_account_id:int "
                                   "revenue_account_id:int discount_account_id:int cogs_account_id:int "
                                   "inventory_account_id:int created_by:int"),
         table<CreditNoteLineItemInput>("CreditNoteLineItemInput", 2, "invoice_item_id:int qty:int"),
@@ -273,27 +282,27 @@ const std::vector<KeyTable>& key_tables() {
                                 "opening_balance_offset_account_id:int?= opening_balance_cents:int= "
                                 "created_by:int"),
         table<NewPurchaseOrderInput>("NewPurchaseOrderInput", 5,
-                                     "supplier_id:int order_date:text currency:e:USD items:list created_by:int"),
+                                     "supplier_id:int order_date:date currency:e:USD items:list created_by:int"),
         table<PurchaseOrderLineItemInput>("PurchaseOrderLineItemInput", 3,
                                           "product_id:int qty:int unit_cost_cents:int"),
         table<ReceivePurchaseOrderInput>("ReceivePurchaseOrderInput", 6,
-                                         "po_id:int entry_date:text ap_account_id:int inventory_account_id:int "
+                                         "po_id:int entry_date:date ap_account_id:int inventory_account_id:int "
                                          "created_by:int item_locations:list="),
         table<ReceiveLineLocationInput>("ReceiveLineLocationInput", 2,
                                         "purchase_order_item_id:int fulfillment_location:e=:warehouse"),
         table<NewPurchaseOrderReturnInput>("NewPurchaseOrderReturnInput", 7,
-                                           "purchase_order_id:int items:list reason:text? entry_date:text "
+                                           "purchase_order_id:int items:list reason:text? entry_date:date "
                                            "ap_account_id:int inventory_account_id:int created_by:int"),
         table<PurchaseOrderReturnLineItemInput>("PurchaseOrderReturnLineItemInput", 2,
                                                 "purchase_order_item_id:int qty:int"),
         table<NewSmsPaymentNotification>("NewSmsPaymentNotification", 4,
-                                         "amount_cents:int sender_number:text sms_timestamp:text "
+                                         "amount_cents:int sender_number:text sms_timestamp:stamp "
                                          "idempotency_key:text"),
         table<MatchSmsPaymentInput>("MatchSmsPaymentInput", 2, "notification_id:int sale_id:int"),
         table<MarkReconciledInput>("MarkReconciledInput", 2, "source:source reconciled:bool"),
         table<PageRequest>("PageRequest", 8,
                            "page:int page_size:int search:text? sort_by:text? sort_order:text? filters:list? "
-                           "start_date:text? end_date:text?"),
+                           "start_date:date? end_date:date?"),
         table<FilterPair>("FilterPair", 2, "field:text value:text"),
         table<ImportProductsBytesInput>("ImportProductsBytesInput", 4,
                                         "fileBase64:text created_by:int inventory_account_id:int? "
@@ -463,7 +472,7 @@ TEST(SaleAndRefundInputs, LinesAndShortArrays) {
         {"no_default_location", "[5,2]", "invalid length 2, expected struct SaleLineItemInput with 3 elements"},
         {"too_long", R"([5,2,"store",1])", "invalid length 4, expected fewer elements in array"},
         {"bad_value_before_length", R"(["5",2])", R"(invalid type: string "5", expected i64)"},
-        {"negative_quantity_reads", R"([5,-2,"store"])", ""},
+        {"negative_quantity", R"([5,-2,"store"])", "qty must be between 1 and 1000000000"},
     });
     expect_cases<RefundLineItemInput>({
         {"location_defaults", "[5,2]", ""},
@@ -567,11 +576,12 @@ TEST(AccountAndJournalInputs, ReadFieldsByPosition) {
                                     .end_date = "2024-12-31",
                                     .cogs_account_id = 3,
                                     .discount_account_id = 4}));
-    EXPECT_EQ(read_ok<CashFlowInput>(R"(["a","b",3,4])"),
-              (CashFlowInput{.start_date = "a", .end_date = "b", .cash_account_id = 3, .mobile_money_account_id = 4}));
-    EXPECT_EQ(read_ok<EquityStatementInput>(R"(["a","b"])"),
-              (EquityStatementInput{.start_date = "a", .end_date = "b"}));
-    EXPECT_EQ(read_ok<BalanceSheetInput>(R"({"as_of_date":"not a date"})").as_of_date, "not a date");
+    EXPECT_EQ(read_ok<CashFlowInput>(R"(["2024-01-01","2024-12-31",3,4])"),
+              (CashFlowInput{.start_date = "2024-01-01", .end_date = "2024-12-31", .cash_account_id = 3, .mobile_money_account_id = 4}));
+    EXPECT_EQ(read_ok<EquityStatementInput>(R"(["2024-01-01","2024-12-31"])"),
+              (EquityStatementInput{.start_date = "2024-01-01", .end_date = "2024-12-31"}));
+    EXPECT_EQ(error_of<BalanceSheetInput>(parse(R"({"as_of_date":"not a date"})")),
+              "invalid date `not a date` for as_of_date");
     EXPECT_EQ(read_ok<Journalentrydetailinput>(R"({"entryId":31})").entry_id, 31);
 }
 
@@ -581,29 +591,29 @@ TEST(AccountAndJournalInputs, Refusals) {
          "unknown variant `Asset`, expected one of `asset`, `liability`, `equity`, `income`, `expense`"},
     });
     expect_cases<NewJournalEntryInput>({
-        {"memo_number", R"({"entry_date":"d","memo":5,"currency":"USD","lines":[],"created_by":1})",
+        {"memo_number", R"({"entry_date":"2024-05-02","memo":5,"currency":"USD","lines":[],"created_by":1})",
          "invalid type: integer `5`, expected a string"},
-        {"lines_object", R"({"entry_date":"d","currency":"USD","lines":{},"created_by":1})",
+        {"lines_object", R"({"entry_date":"2024-05-02","currency":"USD","lines":{},"created_by":1})",
          "invalid type: map, expected a sequence"},
-        {"short_line", R"({"entry_date":"d","currency":"USD","lines":[[3,500]],"created_by":1})",
+        {"short_line", R"({"entry_date":"2024-05-02","currency":"USD","lines":[[3,500]],"created_by":1})",
          "invalid length 2, expected struct JournalLineInput with 3 elements"},
-        {"line_without_credit", R"({"entry_date":"d","currency":"USD","lines":[{"account_id":3,"debit_cents":5}],
+        {"line_without_credit", R"({"entry_date":"2024-05-02","currency":"USD","lines":[{"account_id":3,"debit_cents":5}],
            "created_by":1})",
          "missing field `credit_cents`"},
-        {"currency_lower_case", R"({"entry_date":"d","currency":"usd","lines":[],"created_by":1})",
+        {"currency_lower_case", R"({"entry_date":"2024-05-02","currency":"usd","lines":[],"created_by":1})",
          "unknown variant `usd`, expected `USD` or `SOS`"},
-        {"missing_after_memo", R"({"entry_date":"d","memo":null})", "missing field `currency`"},
+        {"missing_after_memo", R"({"entry_date":"2024-05-02","memo":null})", "missing field `currency`"},
     });
     expect_cases<FundTransferInput>({
-        {"amount_fraction", R"({"from_account_id":1,"to_account_id":2,"amount_cents":12.5,"entry_date":"d",
+        {"amount_fraction", R"({"from_account_id":1,"to_account_id":2,"amount_cents":12.5,"entry_date":"2024-05-02",
            "created_by":1})",
          "invalid type: floating point `12.5`, expected i64"},
-        {"amount_text", R"({"from_account_id":1,"to_account_id":2,"amount_cents":"500","entry_date":"d",
+        {"amount_text", R"({"from_account_id":1,"to_account_id":2,"amount_cents":"500","entry_date":"2024-05-02",
            "created_by":1})",
          R"(invalid type: string "500", expected i64)"},
-        {"declared_order", R"({"to_account_id":2,"amount_cents":5,"entry_date":"d"})",
+        {"declared_order", R"({"to_account_id":2,"amount_cents":5,"entry_date":"2024-05-02"})",
          "missing field `from_account_id`"},
-        {"created_by_null", R"({"from_account_id":1,"to_account_id":2,"amount_cents":5,"entry_date":"d",
+        {"created_by_null", R"({"from_account_id":1,"to_account_id":2,"amount_cents":5,"entry_date":"2024-05-02",
            "created_by":null})",
          "invalid type: null, expected i64"},
     });
@@ -611,8 +621,8 @@ TEST(AccountAndJournalInputs, Refusals) {
         {"end_date_sorts_first", R"({"start_date":1,"end_date":2})", "invalid type: integer `2`, expected a string"},
     });
     // A null or missing discount account reads as "no discount account".
-    for (const char* text : {R"({"start_date":"a","end_date":"b","cogs_account_id":3,"discount_account_id":null})",
-                             R"({"start_date":"a","end_date":"b","cogs_account_id":3})", R"(["a","b",3])"}) {
+    for (const char* text : {R"({"start_date":"2024-01-01","end_date":"2024-12-31","cogs_account_id":3,"discount_account_id":null})",
+                             R"({"start_date":"2024-01-01","end_date":"2024-12-31","cogs_account_id":3})", R"(["2024-01-01","2024-12-31",3])"}) {
         auto input = json::read_record<IncomeStatementInput>(parse(text));
         ASSERT_TRUE(input) << text << ": " << input.error();
         EXPECT_FALSE(input->discount_account_id) << text;
@@ -645,35 +655,35 @@ TEST(InvoiceInputs, ReadFieldsByPosition) {
                                           .product_id = 8,
                                           .product_name = "Bolt M4",
                                           .fulfillment_location = FulfillmentLocation::Warehouse}}}));
-    EXPECT_EQ(read_ok<NewInvoiceInput>(R"({"customer_id":4,"invoice_date":"a","due_date":"b","currency":"SOS",
+    EXPECT_EQ(read_ok<NewInvoiceInput>(R"({"customer_id":4,"invoice_date":"2024-05-01","due_date":"2024-05-31","currency":"SOS",
                                           "discount_cents":50,"items":[]})"),
               (NewInvoiceInput{.customer_id = 4,
-                               .invoice_date = "a",
-                               .due_date = "b",
+                               .invoice_date = "2024-05-01",
+                               .due_date = "2024-05-31",
                                .currency = Currency::SOS,
                                .discount_cents = 50,
                                .items = {}}));
-    EXPECT_EQ(read_ok<SendInvoiceInput>(R"([1,"d",3,4,5,6,7,8])"),
+    EXPECT_EQ(read_ok<SendInvoiceInput>(R"([1,"2024-05-02",3,4,5,6,7,8])"),
               (SendInvoiceInput{.invoice_id = 1,
-                                .entry_date = "d",
+                                .entry_date = "2024-05-02",
                                 .ar_account_id = 3,
                                 .revenue_account_id = 4,
                                 .cogs_account_id = 5,
                                 .inventory_account_id = 6,
                                 .created_by = 7,
                                 .discount_account_id = 8}));
-    EXPECT_EQ(read_ok<VoidInvoiceInput>(R"([1,"d",3,4,5,6,7,8])"),
+    EXPECT_EQ(read_ok<VoidInvoiceInput>(R"([1,"2024-05-02",3,4,5,6,7,8])"),
               (VoidInvoiceInput{.invoice_id = 1,
-                                .entry_date = "d",
+                                .entry_date = "2024-05-02",
                                 .ar_account_id = 3,
                                 .revenue_account_id = 4,
                                 .discount_account_id = 5,
                                 .cogs_account_id = 6,
                                 .inventory_account_id = 7,
                                 .created_by = 8}));
-    EXPECT_EQ(read_ok<RecordPaymentInput>(R"([1,"d",300,"SOS","mobile_money","MP1",7,8,9,10])"),
+    EXPECT_EQ(read_ok<RecordPaymentInput>(R"([1,"2024-05-02",300,"SOS","mobile_money","MP1",7,8,9,10])"),
               (RecordPaymentInput{.invoice_id = 1,
-                                  .payment_date = "d",
+                                  .payment_date = "2024-05-02",
                                   .amount_cents = 300,
                                   .currency = Currency::SOS,
                                   .method = PaymentMethod::MobileMoney,
@@ -682,11 +692,11 @@ TEST(InvoiceInputs, ReadFieldsByPosition) {
                                   .payment_account_id = 8,
                                   .created_by = 9,
                                   .matched_notification_id = 10}));
-    EXPECT_EQ(read_ok<NewCreditNoteInput>(R"([1,[[21,2],{"qty":1,"invoice_item_id":22}],null,"d",5,6,7,8,9,10])"),
+    EXPECT_EQ(read_ok<NewCreditNoteInput>(R"([1,[[21,2],{"qty":1,"invoice_item_id":22}],null,"2024-05-02",5,6,7,8,9,10])"),
               (NewCreditNoteInput{.invoice_id = 1,
                                   .items = {{21, 2}, {22, 1}},
                                   .reason = std::nullopt,
-                                  .entry_date = "d",
+                                  .entry_date = "2024-05-02",
                                   .ar_account_id = 5,
                                   .revenue_account_id = 6,
                                   .discount_account_id = 7,
@@ -708,20 +718,20 @@ TEST(InvoiceInputs, Refusals) {
     });
     expect_cases<SendInvoiceInput>({
         {"empty_object", "{}", "missing field `invoice_id`"},
-        {"without_discount_account", R"({"invoice_id":1,"entry_date":"d","ar_account_id":1,"revenue_account_id":1,
+        {"without_discount_account", R"({"invoice_id":1,"entry_date":"2024-05-02","ar_account_id":1,"revenue_account_id":1,
            "cogs_account_id":1,"inventory_account_id":1,"created_by":1})",
          "missing field `discount_account_id`"},
     });
     expect_cases<RecordPaymentInput>({
-        {"method_unknown", R"({"invoice_id":1,"payment_date":"d","amount_cents":1,"currency":"USD",
+        {"method_unknown", R"({"invoice_id":1,"payment_date":"2024-05-02","amount_cents":1,"currency":"USD",
            "method":"card","ar_account_id":1,"payment_account_id":1,"created_by":1})",
          "unknown variant `card`, expected `cash` or `mobile_money`"},
-        {"without_notification", R"({"invoice_id":1,"payment_date":"d","amount_cents":1,"currency":"USD",
+        {"without_notification", R"({"invoice_id":1,"payment_date":"2024-05-02","amount_cents":1,"currency":"USD",
            "method":"cash","ar_account_id":1,"payment_account_id":1,"created_by":1})",
          ""},
     });
     expect_cases<NewCreditNoteInput>({
-        {"line_without_qty", R"({"invoice_id":1,"items":[{"invoice_item_id":3}],"entry_date":"d",
+        {"line_without_qty", R"({"invoice_id":1,"items":[{"invoice_item_id":3}],"entry_date":"2024-05-02",
            "ar_account_id":1,"revenue_account_id":1,"discount_account_id":1,"cogs_account_id":1,
            "inventory_account_id":1,"created_by":1})",
          "missing field `qty`"},
@@ -892,33 +902,33 @@ TEST(CustomerAndSupplierInputs, Refusals) {
 }
 
 TEST(PurchaseOrderInputs, ReadFieldsAndDefaults) {
-    EXPECT_EQ(read_ok<NewPurchaseOrderInput>(R"([2,"d","SOS",[[5,10,250],{"unit_cost_cents":-1,"qty":0,
+    EXPECT_EQ(read_ok<NewPurchaseOrderInput>(R"([2,"2024-05-02","SOS",[[5,10,250],{"unit_cost_cents":0,"qty":1,
                                                 "product_id":6}],9])"),
               (NewPurchaseOrderInput{.supplier_id = 2,
-                                     .order_date = "d",
+                                     .order_date = "2024-05-02",
                                      .currency = Currency::SOS,
-                                     .items = {{5, 10, 250}, {6, 0, -1}},
+                                     .items = {{5, 10, 250}, {6, 1, 0}},
                                      .created_by = 9}));
     const ReceivePurchaseOrderInput receive{.po_id = 1,
-                                            .entry_date = "d",
+                                            .entry_date = "2024-05-02",
                                             .ap_account_id = 3,
                                             .inventory_account_id = 4,
                                             .created_by = 5,
                                             .item_locations = {}};
-    EXPECT_EQ(read_ok<ReceivePurchaseOrderInput>(R"([1,"d",3,4,5])"), receive);
+    EXPECT_EQ(read_ok<ReceivePurchaseOrderInput>(R"([1,"2024-05-02",3,4,5])"), receive);
     EXPECT_EQ(read_ok<ReceivePurchaseOrderInput>(
-                  R"({"po_id":1,"entry_date":"d","ap_account_id":3,"inventory_account_id":4,"created_by":5})"),
+                  R"({"po_id":1,"entry_date":"2024-05-02","ap_account_id":3,"inventory_account_id":4,"created_by":5})"),
               receive);
-    EXPECT_EQ(read_ok<ReceivePurchaseOrderInput>(R"([1,"d",3,4,5,[[11,"warehouse"],[12],{"purchase_order_item_id":13}]])")
+    EXPECT_EQ(read_ok<ReceivePurchaseOrderInput>(R"([1,"2024-05-02",3,4,5,[[11,"warehouse"],[12],{"purchase_order_item_id":13}]])")
                   .item_locations,
               (std::vector<ReceiveLineLocationInput>{{11, FulfillmentLocation::Warehouse},
                                                      {12, FulfillmentLocation::Store},
                                                      {13, FulfillmentLocation::Store}}));
-    EXPECT_EQ(read_ok<NewPurchaseOrderReturnInput>(R"([1,[[21,2]],null,"d",5,6,7])"),
+    EXPECT_EQ(read_ok<NewPurchaseOrderReturnInput>(R"([1,[[21,2]],null,"2024-05-02",5,6,7])"),
               (NewPurchaseOrderReturnInput{.purchase_order_id = 1,
                                            .items = {{21, 2}},
                                            .reason = std::nullopt,
-                                           .entry_date = "d",
+                                           .entry_date = "2024-05-02",
                                            .ap_account_id = 5,
                                            .inventory_account_id = 6,
                                            .created_by = 7}));
@@ -926,24 +936,24 @@ TEST(PurchaseOrderInputs, ReadFieldsAndDefaults) {
 
 TEST(PurchaseOrderInputs, Refusals) {
     expect_cases<ReceivePurchaseOrderInput>({
-        {"locations_null_in_array", R"([1,"d",3,4,5,null])", "invalid type: null, expected a sequence"},
-        {"locations_null", R"({"po_id":1,"entry_date":"d","ap_account_id":3,"inventory_account_id":4,
+        {"locations_null_in_array", R"([1,"2024-05-02",3,4,5,null])", "invalid type: null, expected a sequence"},
+        {"locations_null", R"({"po_id":1,"entry_date":"2024-05-02","ap_account_id":3,"inventory_account_id":4,
            "created_by":5,"item_locations":null})",
          "invalid type: null, expected a sequence"},
-        {"location_null", R"({"po_id":1,"entry_date":"d","ap_account_id":3,"inventory_account_id":4,
+        {"location_null", R"({"po_id":1,"entry_date":"2024-05-02","ap_account_id":3,"inventory_account_id":4,
            "created_by":5,"item_locations":[{"purchase_order_item_id":1,"fulfillment_location":null}]})",
          "invalid type: null, expected string or map"},
     });
     expect_cases<NewPurchaseOrderInput>({
-        {"currency_lower_case", R"({"supplier_id":1,"order_date":"d","currency":"usd","items":[],"created_by":1})",
+        {"currency_lower_case", R"({"supplier_id":1,"order_date":"2024-05-02","currency":"usd","items":[],"created_by":1})",
          "unknown variant `usd`, expected `USD` or `SOS`"},
-        {"currency_null", R"({"supplier_id":1,"order_date":"d","currency":null,"items":[],"created_by":1})",
+        {"currency_null", R"({"supplier_id":1,"order_date":"2024-05-02","currency":null,"items":[],"created_by":1})",
          "invalid type: null, expected string or map"},
-        {"declared_order", R"({"order_date":"d","currency":"USD","items":[]})", "missing field `supplier_id`"},
-        {"line_product_sorts_first", R"({"supplier_id":1,"order_date":"d","currency":"USD",
+        {"declared_order", R"({"order_date":"2024-05-02","currency":"USD","items":[]})", "missing field `supplier_id`"},
+        {"line_product_sorts_first", R"({"supplier_id":1,"order_date":"2024-05-02","currency":"USD",
            "items":[{"qty":"1","product_id":"2","unit_cost_cents":1}],"created_by":1})",
          R"(invalid type: string "2", expected i64)"},
-        {"total_ignored", R"({"supplier_id":1,"order_date":"d","currency":"USD","items":[],"created_by":1,
+        {"total_ignored", R"({"supplier_id":1,"order_date":"2024-05-02","currency":"USD","items":[],"created_by":1,
            "total_cents":"x"})",
          ""},
     });
@@ -952,7 +962,7 @@ TEST(PurchaseOrderInputs, Refusals) {
         {"four_values", "[1,2,3,4]", "invalid length 4, expected fewer elements in array"},
     });
     expect_cases<NewPurchaseOrderReturnInput>({
-        {"reason_number", R"({"purchase_order_id":1,"items":[],"reason":5,"entry_date":"d","ap_account_id":1,
+        {"reason_number", R"({"purchase_order_id":1,"items":[],"reason":5,"entry_date":"2024-05-02","ap_account_id":1,
            "inventory_account_id":1,"created_by":1})",
          "invalid type: integer `5`, expected a string"},
     });
@@ -964,9 +974,9 @@ TEST(ReconciliationInputs, ReadSourcesInBothForms) {
     EXPECT_EQ(read_ok<MarkReconciledInput>(R"([["sale",4],true])"),
               (MarkReconciledInput{.source = {MobileMoneySourceKind::Sale, 4}, .reconciled = true}));
     EXPECT_EQ(read_ok<MatchSmsPaymentInput>("[3,9]"), (MatchSmsPaymentInput{.notification_id = 3, .sale_id = 9}));
-    EXPECT_EQ(read_ok<NewSmsPaymentNotification>(R"([-5,"","ts",""])"),
-              (NewSmsPaymentNotification{.amount_cents = -5, .sender_number = "", .sms_timestamp = "ts",
-                                         .idempotency_key = ""}));
+    EXPECT_EQ(read_ok<NewSmsPaymentNotification>(R"([5,"","2024-05-05T10:00:00+03:00",""])"),
+              (NewSmsPaymentNotification{.amount_cents = 5, .sender_number = "",
+                                         .sms_timestamp = "2024-05-05T10:00:00+03:00", .idempotency_key = ""}));
 
     const TextCase sources[] = {
         {"object_with_extra_key", R"({"type":"sale","id":7,"note":[1]})", ""},
@@ -1095,7 +1105,9 @@ TEST(SettingsAndReportInputs, AppSettingsDefaults) {
     EXPECT_EQ(defaults.tax_rate_bps, 0);
     EXPECT_EQ(defaults.tax_label, "Tax");
     EXPECT_EQ(read_ok<AppSettings>(R"({"default_usd_to_sos_rate":8500})").default_usd_to_sos_rate, 8500.0);
-    EXPECT_EQ(read_ok<AppSettings>(R"({"low_stock_threshold":-1})").low_stock_threshold, -1);
+    EXPECT_EQ(read_ok<AppSettings>(R"({"low_stock_threshold":0})").low_stock_threshold, 0);
+    EXPECT_EQ(error_of<AppSettings>(parse(R"({"low_stock_threshold":-1})")),
+              "low_stock_threshold must be between 0 and 1000000000");
     EXPECT_EQ(read_ok<AppSettings>(R"({"tax_label":"  VAT ","Tax_label":5})").tax_label, "  VAT ");
 
     const std::string eighteen =
@@ -1180,9 +1192,9 @@ TEST(SettingsAndReportInputs, SecondaryConfigAndReports) {
                                            "context":null})"),
               (ReportErrorInput{
                   .error_type = "render", .message = "boom", .stack_trace = std::nullopt, .context = std::nullopt}));
-    EXPECT_EQ(read_ok<ReportErrorInput>(R"(["a","b","c","d"])"),
-              (ReportErrorInput{.error_type = "a", .message = "b", .stack_trace = "c", .context = "d"}));
-    EXPECT_EQ(read_ok<SubmitBugReportInput>(R"({"description":"d","contact_info":""})").contact_info, "");
+    EXPECT_EQ(read_ok<ReportErrorInput>(R"(["a","b","c","2024-05-02"])"),
+              (ReportErrorInput{.error_type = "a", .message = "b", .stack_trace = "c", .context = "2024-05-02"}));
+    EXPECT_EQ(read_ok<SubmitBugReportInput>(R"({"description":"2024-05-02","contact_info":""})").contact_info, "");
     expect_cases<ReportErrorInput>({
         {"only_message", R"({"message":"m"})", "missing field `error_type`"},
         {"type_before_missing_message", R"({"error_type":1})", "invalid type: integer `1`, expected a string"},
@@ -1191,6 +1203,233 @@ TEST(SettingsAndReportInputs, SecondaryConfigAndReports) {
     expect_cases<SubmitBugReportInput>({
         {"one_element", R"(["a"])", "invalid length 1, expected struct SubmitBugReportInput with 2 elements"},
     });
+}
+
+// ---- Every limited field at and past its limit, in the object form.
+
+using testing::Limit;
+
+struct LimitedField {
+    const char* record;
+    std::string (*error)(const json::Value&);
+    const char* base;  // a record that reads
+    const char* path;  // key, or key.index.key inside a list
+    Limit limit;
+};
+
+void PrintTo(const LimitedField& f, std::ostream* out) { *out << f.record << "." << f.path; }
+
+json::Value& at_path(json::Value& root, std::string_view path) {
+    json::Value* here = &root;
+    while (!path.empty()) {
+        const auto dot = path.find('.');
+        const std::string part(path.substr(0, dot));
+        path = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
+        if (here->is_array()) here = &here->as_array().at(std::stoul(part));
+        else here = &here->as_object()[part];
+    }
+    return *here;
+}
+
+std::string last_key(std::string_view path) {
+    const auto dot = path.rfind('.');
+    return std::string(dot == std::string_view::npos ? path : path.substr(dot + 1));
+}
+
+template <typename R>
+std::string read_error_of(const json::Value& value) {
+    return error_of<R>(value);
+}
+
+#define LIMITED(Record, base, path, limit) LimitedField{#Record, &read_error_of<Record>, base, path, Limit::limit}
+
+constexpr const char* sale_base = R"({"entry_date":"2024-05-01","cashier_id":1,"customer_id":null,
+    "items":[{"product_id":1,"qty":1,"fulfillment_location":"store"}],"payment_method":"cash",
+    "payment_account_id":1,"revenue_account_id":1,"currency":"USD","reference_number":"r","cogs_account_id":1,
+    "inventory_account_id":1,"discount_account_id":1,"discount_cents":0,"fulfillment_location":"store"})";
+constexpr const char* refund_base = R"({"sale_id":1,"items":[{"product_id":1,"qty":1}],"reason":"r",
+    "entry_date":"2024-05-01","payment_account_id":1,"revenue_account_id":1,"discount_account_id":1,
+    "cogs_account_id":1,"inventory_account_id":1,"created_by":1})";
+constexpr const char* entry_base = R"({"entry_date":"2024-05-01","memo":"m","currency":"USD",
+    "lines":[{"account_id":1,"debit_cents":1,"credit_cents":0}],"created_by":1})";
+constexpr const char* transfer_base = R"({"from_account_id":1,"to_account_id":2,"amount_cents":1,
+    "entry_date":"2024-05-01","memo":"m","created_by":1})";
+constexpr const char* period_base = R"({"start_date":"2024-01-01","end_date":"2024-12-31","cogs_account_id":1,
+    "cash_account_id":1,"mobile_money_account_id":2})";
+constexpr const char* invoice_base = R"({"customer_id":1,"invoice_date":"2024-05-01","due_date":"2024-05-31",
+    "currency":"USD","discount_cents":0,
+    "items":[{"description":"d","qty":1,"unit_price_cents":1,"product_name":"p"}]})";
+constexpr const char* posting_base = R"({"invoice_id":1,"entry_date":"2024-05-01","ar_account_id":1,
+    "revenue_account_id":1,"cogs_account_id":1,"inventory_account_id":1,"created_by":1,"discount_account_id":1})";
+constexpr const char* payment_base = R"({"invoice_id":1,"payment_date":"2024-05-01","amount_cents":1,
+    "currency":"USD","method":"cash","reference_number":"r","ar_account_id":1,"payment_account_id":1,
+    "created_by":1})";
+constexpr const char* credit_note_base = R"({"invoice_id":1,"items":[{"invoice_item_id":1,"qty":1}],"reason":"r",
+    "entry_date":"2024-05-01","ar_account_id":1,"revenue_account_id":1,"discount_account_id":1,
+    "cogs_account_id":1,"inventory_account_id":1,"created_by":1})";
+constexpr const char* product_base = R"({"id":1,"sku":"s","name":"n","price_cents":1,"cost_cents":1,
+    "currency":"USD","stock_qty":0,"created_by":1})";
+constexpr const char* adjust_base = R"({"product_id":1,"qty_change":1,"reason":"correction","offset_account_id":1,
+    "inventory_account_id":1,"created_by":1})";
+constexpr const char* transfer_stock_base = R"({"product_id":1,"qty":1,"direction":"to_store","created_by":1})";
+constexpr const char* customer_base = R"({"id":1,"name":"n","phone":"p","currency":"USD","guarantor_name":"g",
+    "guarantor_phone":"q","opening_balance_cents":0,"created_by":1})";
+constexpr const char* order_base = R"({"supplier_id":1,"order_date":"2024-05-01","currency":"USD",
+    "items":[{"product_id":1,"qty":1,"unit_cost_cents":1}],"created_by":1})";
+constexpr const char* receive_base = R"({"po_id":1,"entry_date":"2024-05-01","ap_account_id":1,
+    "inventory_account_id":1,"created_by":1})";
+constexpr const char* return_base = R"({"purchase_order_id":1,"items":[{"purchase_order_item_id":1,"qty":1}],
+    "reason":"r","entry_date":"2024-05-01","ap_account_id":1,"inventory_account_id":1,"created_by":1})";
+constexpr const char* notification_base = R"({"amount_cents":1,"sender_number":"s",
+    "sms_timestamp":"2024-05-05T10:00:00Z","idempotency_key":"k"})";
+constexpr const char* page_base = R"({"page":1,"page_size":50,"search":"s","sort_by":"b","sort_order":"asc",
+    "filters":[{"field":"f","value":"v"}],"start_date":"2024-01-01","end_date":"2024-12-31"})";
+constexpr const char* settings_base = R"({"low_stock_threshold":5,"logo_path":"l","business_name":"b",
+    "business_address":"a","business_phone":"p","tax_id":"t","device_identifier":"d","tax_label":"VAT"})";
+
+const std::vector<LimitedField>& limited_fields() {
+    static const std::vector<LimitedField> fields{
+        LIMITED(NewSaleInput, sale_base, "entry_date", Date),
+        LIMITED(NewSaleInput, sale_base, "reference_number", ShortText),
+        LIMITED(NewSaleInput, sale_base, "discount_cents", AmountCeiling),
+        LIMITED(NewSaleInput, sale_base, "fulfillment_location", ShortText),
+        LIMITED(NewSaleInput, sale_base, "items.0.qty", Quantity),
+        LIMITED(NewRefundInput, refund_base, "reason", LongText),
+        LIMITED(NewRefundInput, refund_base, "entry_date", Date),
+        LIMITED(NewRefundInput, refund_base, "items.0.qty", QuantityCeiling),
+        LIMITED(NewUserInput, R"({"name":"n","pin":"123456","role":"cashier"})", "name", ShortText),
+        LIMITED(FirstUserInput, R"({"name":"n","pin":"123456"})", "name", ShortText),
+        LIMITED(NewAccountInput, R"({"name":"n","account_type":"asset"})", "name", ShortText),
+        LIMITED(NewJournalEntryInput, entry_base, "entry_date", Date),
+        LIMITED(NewJournalEntryInput, entry_base, "memo", LongText),
+        LIMITED(NewJournalEntryInput, entry_base, "lines.0.debit_cents", Amount),
+        LIMITED(NewJournalEntryInput, entry_base, "lines.0.credit_cents", Amount),
+        LIMITED(FundTransferInput, transfer_base, "amount_cents", AmountCeiling),
+        LIMITED(FundTransferInput, transfer_base, "entry_date", Date),
+        LIMITED(FundTransferInput, transfer_base, "memo", LongText),
+        LIMITED(IncomeStatementInput, period_base, "start_date", Date),
+        LIMITED(IncomeStatementInput, period_base, "end_date", Date),
+        LIMITED(BalanceSheetInput, R"({"as_of_date":"2024-05-01"})", "as_of_date", Date),
+        LIMITED(CashFlowInput, period_base, "start_date", Date),
+        LIMITED(CashFlowInput, period_base, "end_date", Date),
+        LIMITED(EquityStatementInput, period_base, "start_date", Date),
+        LIMITED(EquityStatementInput, period_base, "end_date", Date),
+        LIMITED(NewInvoiceInput, invoice_base, "invoice_date", Date),
+        LIMITED(NewInvoiceInput, invoice_base, "due_date", Date),
+        LIMITED(NewInvoiceInput, invoice_base, "discount_cents", AmountCeiling),
+        LIMITED(NewInvoiceInput, invoice_base, "items.0.description", LongText),
+        LIMITED(NewInvoiceInput, invoice_base, "items.0.qty", Quantity),
+        LIMITED(NewInvoiceInput, invoice_base, "items.0.unit_price_cents", Amount),
+        LIMITED(NewInvoiceInput, invoice_base, "items.0.product_name", ShortText),
+        LIMITED(SendInvoiceInput, posting_base, "entry_date", Date),
+        LIMITED(VoidInvoiceInput, posting_base, "entry_date", Date),
+        LIMITED(RecordPaymentInput, payment_base, "payment_date", Date),
+        LIMITED(RecordPaymentInput, payment_base, "amount_cents", AmountCeiling),
+        LIMITED(RecordPaymentInput, payment_base, "reference_number", ShortText),
+        LIMITED(NewCreditNoteInput, credit_note_base, "reason", LongText),
+        LIMITED(NewCreditNoteInput, credit_note_base, "entry_date", Date),
+        LIMITED(NewCreditNoteInput, credit_note_base, "items.0.qty", QuantityCeiling),
+        LIMITED(NewProductInput, product_base, "sku", ShortText),
+        LIMITED(NewProductInput, product_base, "name", ShortText),
+        LIMITED(NewProductInput, product_base, "price_cents", Amount),
+        LIMITED(NewProductInput, product_base, "cost_cents", Amount),
+        LIMITED(NewProductInput, product_base, "stock_qty", QuantityCeiling),
+        LIMITED(UpdateProductInput, product_base, "sku", ShortText),
+        LIMITED(UpdateProductInput, product_base, "name", ShortText),
+        LIMITED(UpdateProductInput, product_base, "price_cents", Amount),
+        LIMITED(UpdateProductInput, product_base, "cost_cents", Amount),
+        LIMITED(AdjustStockInput, adjust_base, "qty_change", SignedQuantity),
+        LIMITED(TransferStockInput, transfer_stock_base, "qty", QuantityCeiling),
+        LIMITED(NewCustomerInput, customer_base, "name", ShortText),
+        LIMITED(NewCustomerInput, customer_base, "phone", ShortText),
+        LIMITED(NewCustomerInput, customer_base, "guarantor_name", ShortText),
+        LIMITED(NewCustomerInput, customer_base, "guarantor_phone", ShortText),
+        LIMITED(NewCustomerInput, customer_base, "opening_balance_cents", AmountCeiling),
+        LIMITED(CustomerUpdate, customer_base, "name", ShortText),
+        LIMITED(CustomerUpdate, customer_base, "phone", ShortText),
+        LIMITED(CustomerUpdate, customer_base, "guarantor_name", ShortText),
+        LIMITED(CustomerUpdate, customer_base, "guarantor_phone", ShortText),
+        LIMITED(NewSupplierInput, customer_base, "name", ShortText),
+        LIMITED(NewSupplierInput, customer_base, "phone", ShortText),
+        LIMITED(NewSupplierInput, customer_base, "opening_balance_cents", AmountCeiling),
+        LIMITED(NewPurchaseOrderInput, order_base, "order_date", Date),
+        LIMITED(NewPurchaseOrderInput, order_base, "items.0.qty", Quantity),
+        LIMITED(NewPurchaseOrderInput, order_base, "items.0.unit_cost_cents", Amount),
+        LIMITED(ReceivePurchaseOrderInput, receive_base, "entry_date", Date),
+        LIMITED(NewPurchaseOrderReturnInput, return_base, "reason", LongText),
+        LIMITED(NewPurchaseOrderReturnInput, return_base, "entry_date", Date),
+        LIMITED(NewPurchaseOrderReturnInput, return_base, "items.0.qty", QuantityCeiling),
+        LIMITED(NewSmsPaymentNotification, notification_base, "amount_cents", PositiveAmount),
+        LIMITED(NewSmsPaymentNotification, notification_base, "sender_number", ShortText),
+        LIMITED(NewSmsPaymentNotification, notification_base, "sms_timestamp", Timestamp),
+        LIMITED(NewSmsPaymentNotification, notification_base, "idempotency_key", ShortText),
+        LIMITED(PageRequest, page_base, "search", ShortText),
+        LIMITED(PageRequest, page_base, "sort_by", ShortText),
+        LIMITED(PageRequest, page_base, "sort_order", ShortText),
+        LIMITED(PageRequest, page_base, "filters.0.field", ShortText),
+        LIMITED(PageRequest, page_base, "filters.0.value", ShortText),
+        LIMITED(PageRequest, page_base, "start_date", Date),
+        LIMITED(PageRequest, page_base, "end_date", Date),
+        LIMITED(AppSettings, settings_base, "low_stock_threshold", Count),
+        LIMITED(AppSettings, settings_base, "logo_path", LongText),
+        LIMITED(AppSettings, settings_base, "business_name", ShortText),
+        LIMITED(AppSettings, settings_base, "business_address", LongText),
+        LIMITED(AppSettings, settings_base, "business_phone", ShortText),
+        LIMITED(AppSettings, settings_base, "tax_id", ShortText),
+        LIMITED(AppSettings, settings_base, "device_identifier", ShortText),
+        LIMITED(AppSettings, settings_base, "tax_label", ShortText),
+        LIMITED(SaveSecondaryConfigInput, R"({"primary_ip":"10.0.0.2","primary_port":1,"device_token":"t"})",
+                "primary_ip", ShortText),
+        LIMITED(SaveSecondaryConfigInput, R"({"primary_ip":"10.0.0.2","primary_port":1,"device_token":"t"})",
+                "device_token", ShortText),
+        LIMITED(SubmitBugReportInput, R"({"description":"d","contact_info":"c"})", "description", LongText),
+        LIMITED(SubmitBugReportInput, R"({"description":"d","contact_info":"c"})", "contact_info", ShortText),
+    };
+    return fields;
+}
+
+#undef LIMITED
+
+class LimitedInputField : public ::testing::TestWithParam<LimitedField> {};
+
+TEST_P(LimitedInputField, TakesItsLimitAndRefusesOnePast) {
+    const auto& f = GetParam();
+    const json::Value base = parse(f.base);
+    ASSERT_EQ(f.error(base), "") << "the base record must read";
+    for (const auto& probe : testing::probes(f.limit)) {
+        SCOPED_TRACE(probe.name);
+        json::Value record = base;
+        at_path(record, f.path) = probe.value;
+        EXPECT_EQ(f.error(record), testing::refusal_for(probe, last_key(f.path)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLimitedField, LimitedInputField, ::testing::ValuesIn(limited_fields()),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.record) + "_" + info.param.path;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// The array form goes through the same declaration, and a value left to its
+// default is not held to the rule.
+TEST(LimitedInputFields, HoldInTheArrayFormToo) {
+    EXPECT_EQ(error_of<NewSmsPaymentNotification>(parse(R"([0,"s","2024-05-05T10:00:00Z","k"])")),
+              "amount_cents must be between 1 and 100000000000000 cents");
+    EXPECT_EQ(error_of<NewSmsPaymentNotification>(parse(R"([1,"s","2024-05-05","k"])")),
+              "invalid date `2024-05-05` for sms_timestamp");
+    EXPECT_EQ(error_of<FundTransferInput>(parse(R"([1,2,100000000000001,"2024-05-01",null,1])")),
+              "amount_cents must be at most 100000000000000 cents");
+    EXPECT_EQ(error_of<BalanceSheetInput>(parse(R"(["2024-02-30"])")), "invalid date `2024-02-30` for as_of_date");
+    EXPECT_EQ(read_ok<AppSettings>("{}").tax_label, "Tax");
+}
+
+// An amount the service refuses below zero in its own words reads here.
+TEST(LimitedInputFields, LeaveTheLowSideOfACeilingToTheService) {
+    EXPECT_EQ(read_ok<RecordPaymentInput>(R"({"invoice_id":1,"payment_date":"2024-05-01","amount_cents":-5,
+        "currency":"USD","method":"cash","ar_account_id":1,"payment_account_id":1,"created_by":1})")
+                  .amount_cents,
+              -5);
 }
 
 }  // namespace
