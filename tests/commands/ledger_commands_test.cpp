@@ -171,7 +171,8 @@ TEST_F(LedgerCommandsTest, RefusalsStoreNothing) {
                       {"account_id":1,"debit_cents":)" +
              huge + R"(,"credit_cents":0},
                       {"account_id":2,"debit_cents":0,"credit_cents":2}]}})",
-         refused("invalid input: journal entry totals are too large")},
+         refused("invalid args `input` for command `create_journal_entry`: debit_cents must be between 0 and "
+                 "100000000000000 cents")},
         // The first line is stored before the second fails: the transaction
         // must take it back.
         {"create_journal_entry",
@@ -183,7 +184,8 @@ TEST_F(LedgerCommandsTest, RefusalsStoreNothing) {
          R"({"input":{"entry_date":"2024-01-01","currency":"USD","created_by":1,
              "lines":[{"account_id":1,"debit_cents":-5,"credit_cents":0},
                       {"account_id":2,"debit_cents":0,"credit_cents":-5}]}})",
-         refused("repository error: CHECK constraint failed: debit_cents >= 0")},
+         refused("invalid args `input` for command `create_journal_entry`: debit_cents must be between 0 and "
+                 "100000000000000 cents")},
         // The account test comes before the amount test.
         {"record_fund_transfer",
          R"({"input":{"from_account_id":1,"to_account_id":1,"amount_cents":0,"entry_date":"2024-01-01","created_by":1}})",

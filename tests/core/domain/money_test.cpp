@@ -28,7 +28,9 @@ TEST(WithinAmountLimit, PassesUpToTheLargestAmountEitherSign) {
         SCOPED_TRACE(c.name);
         auto result = within_amount_limit(c.amount);
         EXPECT_EQ(result.has_value(), c.passes);
-        if (!c.passes) EXPECT_EQ(result.error(), CoreError::invalid_input("amount is too large"));
+        if (!c.passes) {
+            EXPECT_EQ(result.error(), CoreError::invalid_input("amount is too large"));
+        }
     }
 }
 

@@ -263,6 +263,11 @@ TEST(InvoiceValidateDraft, Refusals) {
          "invalid input: amount is too large"},
         {"total with tax overflows", {free_line(std::nullopt, "A", 1, kMax)}, 0, 10000,
          "invalid input: amount is too large"},
+        // No line and no total may pass 10^14 cents, the largest single amount.
+        {"a line just past the largest amount", {free_line(std::nullopt, "Big", 1'000'000, 100'000'001)}, 0, 0,
+         "invalid input: amount is too large"},
+        {"tax taking the total past the largest amount", {free_line(std::nullopt, "A", 1, 100'000'000'000'000)}, 0,
+         100, "invalid input: amount is too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

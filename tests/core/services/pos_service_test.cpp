@@ -539,6 +539,29 @@ TEST_F(PosServiceTest, LookupsPassThrough) {
     EXPECT_EQ(sales.search_calls[0].start_date, "2026-03-01");
     EXPECT_EQ(sales.search_calls[0].end_date, std::nullopt);
 
+    // The search's bounds arrive without a record, so the service checks them.
+    struct Refused {
+        std::optional<std::int64_t> total;
+        std::optional<std::string> start;
+        std::optional<std::string> end;
+        const char* refusal;
+    };
+    const Refused refused[] = {
+        {-1, std::nullopt, std::nullopt, "total_cents must be between 0 and 100000000000000 cents"},
+        {100'000'000'000'001, std::nullopt, std::nullopt, "total_cents must be between 0 and 100000000000000 cents"},
+        {std::nullopt, "2026-02-30", std::nullopt, "invalid date `2026-02-30` for start_date"},
+        {std::nullopt, std::nullopt, "not-a-date", "invalid date `not-a-date` for end_date"},
+        {std::nullopt, std::nullopt, "", "invalid date `` for end_date"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.refusal);
+        auto result = pos_service::search_sales(sales, c.total, c.start, c.end);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), CoreError::invalid_input(c.refusal));
+    }
+    EXPECT_EQ(sales.search_calls.size(), 1u) << "a refused search reaches no repository";
+    EXPECT_TRUE(pos_service::search_sales(sales, 0, "2026-03-01", "2026-03-31T23:59:59Z"));
+
     auto none = pos_service::get_sale_detail(sales, 42);
     ASSERT_TRUE(none.has_value());
     EXPECT_FALSE(none->has_value());

@@ -309,6 +309,11 @@ TEST(PurchaseOrderServiceTest, RefusalsWriteNothing) {
         {"create: a line total past 64 bits", nothing, create({line(rice, half, 2)}), too_large},
         {"create: an order total past 64 bits", nothing, create({line(rice, half, 1), line(oil, half, 1)}),
          too_large},
+        // 10^14 cents is the largest amount one order may carry, line or total.
+        {"create: a line just past the largest amount", nothing, create({line(rice, 1'000'000, 100'000'001)}),
+         too_large},
+        {"create: lines at the largest amount whose total passes it", nothing,
+         create({line(rice, 1'000'000, 50'000'000), line(oil, 1'000'000, 50'000'001)}), too_large},
         {"update an unknown order", nothing, update(missing, {line(rice, 1, 1)}), "no purchase order with id 99"},
         {"update a received order", a_received, update(1, {line(rice, 1, 1)}), not_editable},
         {"update a void order", a_void, update(1, {line(rice, 1, 1)}), not_editable},
