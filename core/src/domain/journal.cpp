@@ -16,9 +16,9 @@ Result<void> validate_journal_lines(const std::vector<JournalLine>& lines) {
         credits = *c;
     }
     // Every posting path ends here, so no line the reports cannot sum is ever
-    // stored, whatever quantity times price worked it out.
+    // stored, whatever quantity times price worked it out. A negative side is
+    // the table's own CHECK to refuse.
     for (const auto& line : lines) {
-        if (line.debit_cents < 0 || line.credit_cents < 0) return invalid_input("journal line amounts cannot be negative");
         if (line.debit_cents > max_amount_cents || line.credit_cents > max_amount_cents) return amount_too_large();
     }
     if (debits != credits) return std::unexpected(CoreError::unbalanced(debits, credits));

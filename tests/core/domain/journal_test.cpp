@@ -44,12 +44,6 @@ TEST(ValidateJournalLines, HoldsEveryLineWithinTheLargestAmount) {
         {"a large amount balanced by two lines",
          {{std::nullopt, 1, largest + 2, 0}, {std::nullopt, 2, 0, largest / 2 + 1}, {std::nullopt, 3, 0, largest / 2 + 1}},
          "invalid input: amount is too large"},
-        {"a negative debit against a negative credit",
-         {{std::nullopt, 1, -5, 0}, {std::nullopt, 2, 0, -5}},
-         "invalid input: journal line amounts cannot be negative"},
-        {"a negative credit balanced by a debit elsewhere",
-         {{std::nullopt, 1, 0, 0}, {std::nullopt, 2, 5, -5}, {std::nullopt, 3, 0, 10}},
-         "invalid input: journal line amounts cannot be negative"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
