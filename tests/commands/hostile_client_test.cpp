@@ -23,7 +23,7 @@ namespace {
 
 // What an argument holds, and so which bad values it is sent.
 enum class Kind {
-    Name,             // a name, SKU, phone, reference or label: at most 200 characters
+    Name,             // a name, SKU, phone, reference, label or the app's sent time: at most 200 characters
     Memo,             // a memo, reason, description or address: at most 2,000
     Amount,           // 0 … 10^14 cents
     PositiveAmount,   // 1 … 10^14 cents
@@ -32,7 +32,6 @@ enum class Kind {
     SignedQuantity,   // a stock change: never 0, at most 10^9 either way
     Count,            // 0 … 10^9
     Date,             // YYYY-MM-DD
-    Timestamp,        // RFC 3339
     DateBound,        // a search bound: a date or a moment
 };
 
@@ -70,11 +69,6 @@ std::vector<BadValue> bad_values(Kind kind) {
         case Kind::Count: return {{"a negative count", "-1"}, {"one past 10^9", "1000000001"}};
         case Kind::Date:
         case Kind::DateBound: return dates;
-        case Kind::Timestamp: {
-            auto moments = dates;
-            moments.push_back({"a date without a time", R"("2024-05-05")"});
-            return moments;
-        }
     }
     return {};
 }
@@ -190,7 +184,7 @@ protected:
         received_order_item_ = int_of(
             fmt::format("SELECT MIN(id) FROM purchase_order_items WHERE purchase_order_id = {}", received_order_));
         expect_ok("record_sms_payment", R"({"notification":{"amount_cents":700,"sender_number":"061555",)"
-                                        R"("sms_timestamp":"2024-05-05T10:00:00Z","idempotency_key":"k-1"}})");
+                                        R"("sms_timestamp":"2024-05-05T10:00:00","idempotency_key":"k-1"}})");
     }
 
     std::string sale() const {
@@ -356,10 +350,10 @@ protected:
              {{"input.reason", Memo}, {"input.entry_date", Date}, {"input.items.0.qty", Quantity}}},
             {"record_sms_payment",
              R"({"notification":{"amount_cents":900,"sender_number":"061556",)"
-             R"("sms_timestamp":"2024-05-06T09:30:00+03:00","idempotency_key":"k-2"}})",
+             R"("sms_timestamp":"2024-05-06T09:30:00","idempotency_key":"k-2"}})",
              {{"notification.amount_cents", PositiveAmount},
               {"notification.sender_number", Name},
-              {"notification.sms_timestamp", Timestamp},
+              {"notification.sms_timestamp", Name},
               {"notification.idempotency_key", Name}}},
             {"update_settings",
              R"({"settings":{"business_name":"Harbek","business_address":"Main Street","business_phone":"061",)"

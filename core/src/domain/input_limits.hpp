@@ -40,7 +40,6 @@ bool is_rfc3339_timestamp(std::string_view text);
 
 // "invalid date `{prefix}` for {field}".
 std::optional<std::string> date_refusal(std::string_view field, std::string_view text);
-std::optional<std::string> timestamp_refusal(std::string_view field, std::string_view text);
 // A bound that may be either: a bare date takes in the whole day.
 std::optional<std::string> date_or_timestamp_refusal(std::string_view field, std::string_view text);
 

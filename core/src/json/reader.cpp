@@ -112,13 +112,8 @@ std::optional<std::string> check_rule(const NumberRange& rule, std::string_view 
     return range_refusal(key, value, rule.low, rule.high, rule.unit);
 }
 
-std::optional<std::string> check_rule(const DateRule& rule, std::string_view key, const std::string& value) {
-    switch (rule.kind) {
-        case DateRule::Kind::CalendarDate: return date_refusal(key, value);
-        case DateRule::Kind::Timestamp: return timestamp_refusal(key, value);
-        case DateRule::Kind::DateOrTimestamp: return date_or_timestamp_refusal(key, value);
-    }
-    return std::nullopt;
+std::optional<std::string> check_rule(const CalendarDateRule&, std::string_view key, const std::string& value) {
+    return date_refusal(key, value);
 }
 
 ReadResult<MobileMoneySource> read_mobile_money_source(const Value& value) {

@@ -192,9 +192,8 @@ struct NumberRange {
     std::string_view unit;
 };
 
-struct DateRule {
-    enum class Kind { CalendarDate, Timestamp, DateOrTimestamp } kind;
-};
+// A real calendar day, YYYY-MM-DD.
+struct CalendarDateRule {};
 
 inline constexpr TextLimit short_text{short_text_characters};
 inline constexpr TextLimit long_text{long_text_characters};
@@ -205,13 +204,11 @@ inline constexpr NumberRange quantity{1, max_quantity, ""};
 inline constexpr NumberRange quantity_ceiling{std::numeric_limits<std::int64_t>::min(), max_quantity, ""};
 inline constexpr NumberRange signed_quantity{-max_quantity, max_quantity, ""};
 inline constexpr NumberRange count{0, max_quantity, ""};
-inline constexpr DateRule calendar_date{DateRule::Kind::CalendarDate};
-inline constexpr DateRule timestamp{DateRule::Kind::Timestamp};
-inline constexpr DateRule date_or_timestamp{DateRule::Kind::DateOrTimestamp};
+inline constexpr CalendarDateRule calendar_date{};
 
 std::optional<std::string> check_rule(const TextLimit& rule, std::string_view key, const std::string& value);
 std::optional<std::string> check_rule(const NumberRange& rule, std::string_view key, std::int64_t value);
-std::optional<std::string> check_rule(const DateRule& rule, std::string_view key, const std::string& value);
+std::optional<std::string> check_rule(const CalendarDateRule& rule, std::string_view key, const std::string& value);
 
 template <typename Rule, typename T>
 std::optional<std::string> check_rule(const Rule& rule, std::string_view key, const std::optional<T>& value) {

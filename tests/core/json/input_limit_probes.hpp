@@ -27,8 +27,7 @@ enum class Limit {
     SignedQuantity,   // -10^9 … 10^9
     Count,            // 0 … 10^9
     Date,             // YYYY-MM-DD, a real calendar day
-    Timestamp,        // RFC 3339
-    DateOrTimestamp,  // either
+    DateOrTimestamp,  // a date, or an RFC 3339 moment
 };
 
 struct Probe {
@@ -141,7 +140,6 @@ inline std::vector<Probe> probes(Limit limit) {
         case Limit::SignedQuantity: return range_probes(-max_qty, max_qty, "");
         case Limit::Count: return range_probes(0, max_qty, "");
         case Limit::Date: return date_probes();
-        case Limit::Timestamp: return timestamp_probes();
         case Limit::DateOrTimestamp: {
             std::vector<Probe> both;
             for (auto& probe : date_probes()) {
