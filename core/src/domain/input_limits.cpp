@@ -103,7 +103,7 @@ std::string echo_prefix(std::string_view text) {
     for (std::size_t characters = 0; at < text.size() && characters < echoed_characters; ++characters) {
         const auto point = decode_well_formed_utf8_at(text, at);
         if (!point || is_control_character(point->value)) {
-            shown += "\xEF\xBF\xBD";
+            shown += replacement_character;
             at += point ? point->length : 1;
             continue;
         }
