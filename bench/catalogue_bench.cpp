@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -87,8 +88,9 @@ int run(const std::filesystem::path& folder) {
         }
     }
 
-    ProductRepo products(shared);
-    CustomerRepo customers(shared);
+    const auto clock = std::make_shared<SystemClock>();
+    ProductRepo products(shared, clock);
+    CustomerRepo customers(shared, clock);
     PageRequest product_request;
     product_request.page_size = 50;
     product_request.search = "duct 0421";  // 100 names match

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,7 +27,7 @@
 namespace {
 
 using namespace shop;
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
 constexpr int customer_count = 2'000;
 constexpr int invoice_count = 20'000;
@@ -202,9 +203,9 @@ template <typename Call>
 double median_ms(Call&& call) {
     std::vector<double> times;
     for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
+        const auto start = Stopwatch::now();
         call();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -219,7 +220,7 @@ int main() {
     {
         db::SharedConnection shared(must(db::open_database(folder / "shop.sqlite"), "open"));
         shared.with_connection([](db::Connection& connection) { seed(connection); });
-        InvoiceRepo repo(shared);
+        InvoiceRepo repo(shared, std::make_shared<SystemClock>());
 
         PageRequest filtered;
         filtered.page = 2;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@
 namespace {
 
 using namespace shop;
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
 constexpr std::int64_t account_count = 200;
 constexpr std::int64_t line_count = 1'000'000;
@@ -118,9 +119,9 @@ void build_ledger(const db::SharedConnection& shared) {
 double median_ms(const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
+        const auto start = Stopwatch::now();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count());
     }
     std::ranges::sort(times);
     return times[times.size() / 2];
@@ -163,9 +164,9 @@ int main(int argc, char** argv) {
         if (!opened) fail("open", opened.error());
         db::SharedConnection shared(std::move(*opened));
 
-        const auto build_start = Clock::now();
+        const auto build_start = Stopwatch::now();
         build_ledger(shared);
-        const double build_s = std::chrono::duration<double>(Clock::now() - build_start).count();
+        const double build_s = std::chrono::duration<double>(Stopwatch::now() - build_start).count();
         fmt::print("build_ledger: {:.1f} s\n", build_s);
         fmt::print("build_lines_per_second: {:.0f} lines/s\n", static_cast<double>(line_count) / build_s);
 
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
         time_report("journal_page_1", [&] { return page(1); });
         time_report("journal_page_5000", [&] { return page(5000); });
 
-        HealthCheckRepo health(shared);
+        HealthCheckRepo health(shared, std::make_shared<SystemClock>());
         time_report("ledger_health_check", [&] { return health.check_ledger_health(); });
     }
     if (keep) {

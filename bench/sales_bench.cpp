@@ -24,7 +24,7 @@
 namespace {
 
 using namespace shop;
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
 constexpr std::int64_t product_count = 100'000;
 constexpr int sale_count = 20'000;
@@ -264,7 +264,7 @@ double percentile_us(std::vector<double> samples, double fraction) {
     return samples[at];
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Stopwatch::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
 
@@ -284,14 +284,14 @@ int main() {
     std::vector<double> repo_us, floor_us;
     repo_us.reserve(sale_count);
     floor_us.reserve(sale_count);
-    Clock::duration repo_total{}, floor_total{};
+    Stopwatch::duration repo_total{}, floor_total{};
     for (const auto& args : sales) {
-        const auto t0 = Clock::now();
+        const auto t0 = Stopwatch::now();
         must(repo.record_sale(args.sale, args.lines, args.total_cents, args.tax, args.entry, args.journal_lines),
              "record_sale");
-        const auto t1 = Clock::now();
+        const auto t1 = Stopwatch::now();
         floor.record(args);
-        const auto t2 = Clock::now();
+        const auto t2 = Stopwatch::now();
         repo_total += t1 - t0;
         floor_total += t2 - t1;
         repo_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());

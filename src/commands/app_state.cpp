@@ -17,21 +17,21 @@
 
 namespace shop {
 
-std::shared_ptr<AppState> make_primary_state(db::SharedConnection connection) {
-    auto state = std::make_shared<AppState>(connection);
+std::shared_ptr<AppState> make_primary_state(db::SharedConnection connection, std::shared_ptr<const Clock> clock) {
+    auto state = std::make_shared<AppState>(connection, clock);
     state->accounts = std::make_shared<AccountRepo>(connection);
     state->journal = std::make_shared<JournalRepo>(connection);
-    state->products = std::make_shared<ProductRepo>(connection);
+    state->products = std::make_shared<ProductRepo>(connection, clock);
     state->sales = std::make_shared<SalesRepo>(connection);
-    state->customers = std::make_shared<CustomerRepo>(connection);
-    state->invoices = std::make_shared<InvoiceRepo>(connection);
+    state->customers = std::make_shared<CustomerRepo>(connection, clock);
+    state->invoices = std::make_shared<InvoiceRepo>(connection, clock);
     state->settings = std::make_shared<SettingsRepo>(connection);
     state->purchase_orders = std::make_shared<PurchaseOrderRepo>(connection);
-    state->reconciliation = std::make_shared<ReconciliationRepo>(connection);
-    state->suppliers = std::make_shared<SupplierRepo>(connection);
+    state->reconciliation = std::make_shared<ReconciliationRepo>(connection, clock);
+    state->suppliers = std::make_shared<SupplierRepo>(connection, clock);
     state->users = std::make_shared<UserRepo>(connection);
     state->error_reports = std::make_shared<ErrorReportRepo>(connection);
-    state->health_check = std::make_shared<HealthCheckRepo>(connection);
+    state->health_check = std::make_shared<HealthCheckRepo>(connection, clock);
     return state;
 }
 

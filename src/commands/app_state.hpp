@@ -8,6 +8,7 @@
 
 #include "commands/debug_log.hpp"
 #include "db/shared_connection.hpp"
+#include "domain/clock.hpp"
 #include "domain/pairing_code_slot.hpp"
 #include "repositories/account_repository.hpp"
 #include "repositories/authorized_device_repository.hpp"
@@ -35,7 +36,8 @@ class VendorClient;
 // make_primary_state, and a command that needs it must not be registered
 // until it is.
 struct AppState {
-    explicit AppState(db::SharedConnection connection) : db(std::move(connection)) {}
+    AppState(db::SharedConnection connection, std::shared_ptr<const Clock> shared_clock)
+        : db(std::move(connection)), clock(std::move(shared_clock)) {}
 
     std::shared_ptr<AccountRepository> accounts;
     std::shared_ptr<JournalRepository> journal;
@@ -55,6 +57,9 @@ struct AppState {
     std::shared_ptr<ErrorReportRepository> error_reports;
     // The connection itself, for backups; every repository holds a copy.
     db::SharedConnection db;
+    // The time of everything the commands do; the repositories that read the
+    // time hold a copy.
+    std::shared_ptr<const Clock> clock;
     std::shared_ptr<HealthCheckRepository> health_check;
     std::shared_ptr<VendorClient> vendor;  // null: the process's shared client
 
@@ -63,8 +68,8 @@ struct AppState {
     user_service::PinWork pin_work;
 };
 
-// Every SQLite repository over clones of `connection`, an empty pairing slot,
-// debug log and session state.
-std::shared_ptr<AppState> make_primary_state(db::SharedConnection connection);
+// Every SQLite repository over clones of `connection`, reading the time from
+// `clock`, an empty pairing slot, debug log and session state.
+std::shared_ptr<AppState> make_primary_state(db::SharedConnection connection, std::shared_ptr<const Clock> clock);
 
 }  // namespace shop

@@ -17,7 +17,7 @@ std::vector<CommandRow> diagnostics_command_rows() {
             [](AppState& state, const CommandContext&, const ReportErrorInput& input) {
                 if (state.error_reports) {
                     record_error_report(*state.error_reports, input.error_type, input.message, input.stack_trace,
-                                        input.context);
+                                        input.context, state.clock->now());
                 }
                 return Result<void>{};
             }),

@@ -111,7 +111,7 @@ std::vector<CommandRow> invoice_command_rows() {
                                     }),
         // Only the receivables report of the hidden report screens reads it.
         state_command<>("get_ar_aging", {}, Access::Manager, [](AppState& state, const CommandContext&) {
-            return invoice_service::get_ar_aging(*state.invoices);
+            return invoice_service::get_ar_aging(*state.invoices, *state.clock);
         }),
         state_command<std::int64_t, std::int64_t>(
             "get_invoice_payment_candidates", {"invoice_id", "balance_cents"}, Access::Staff,

@@ -84,7 +84,7 @@ std::optional<fs::path> swap_in_staged_restore(const fs::path& path, const OpenO
     std::error_code error;
     if (!fs::exists(fs::status(staged, error)) || error) return std::nullopt;
 
-    const fs::path aside = folder / fmt::format("harbek.before-restore-{}.sqlite", restore_stamp(options.now()));
+    const fs::path aside = folder / fmt::format("harbek.before-restore-{}.sqlite", restore_stamp(options.clock->now()));
     std::vector<std::pair<fs::path, fs::path>> moved;
     bool database_moved = false;
     for (const auto suffix : companion_suffixes) {
@@ -182,8 +182,8 @@ Result<Connection> open_database(const fs::path& path, const OpenOptions& option
                 "restore: carrying the paired devices over failed ({}); rolling the restore back\n",
                 carried.error().message);
             connection.close();
-            const fs::path failed =
-                path.parent_path() / fmt::format("harbek.restore-failed-{}.sqlite", restore_stamp(options.now()));
+            const fs::path failed = path.parent_path() / fmt::format("harbek.restore-failed-{}.sqlite",
+                                                                     restore_stamp(options.clock->now()));
             move_database_files(path, failed, options);
             move_database_files(*previous, path, options);
             // No staged file is left, so this opens the previous database.

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "db/sqlite.hpp"
+#include "domain/clock.hpp"
 
 namespace shop::db {
 
@@ -20,8 +22,8 @@ inline constexpr std::string_view staged_restore_file_name = "pending_restore.sq
 // What opening takes from its surroundings, so tests need neither the real
 // time nor the real standard error, and can make a rename fail.
 struct OpenOptions {
-    // The kept copies are stamped with this time, in UTC.
-    std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+    // The kept copies are stamped with its time, in UTC. Never null.
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     // The restore steps write their failures here.
     std::ostream* diagnostics = nullptr;  // standard error when null
     std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> rename =

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +25,15 @@
 namespace shop::platform {
 namespace {
 
+constinit const SystemClock system_time{};
+// Read by whatever thread crashes: an atomic pointer, so the hook takes no lock.
+constinit std::atomic<const Clock*> panic_clock{nullptr};
+
+Clock::TimePoint panic_time() {
+    const Clock* clock = panic_clock.load();
+    return clock ? clock->now() : system_time.now();
+}
+
 std::string location_text(const std::source_location& where) {
     return fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column());
 }
@@ -36,7 +45,7 @@ void append_panic_line(std::string_view location, std::string_view message) noex
         const auto path = pending_panic_log_path();
         if (!path) return;
         (void)create_private_folder(path->parent_path());
-        const std::string line = fmt::format("{}\t{}\t{}\n", rfc3339_utc(std::chrono::system_clock::now()), location,
+        const std::string line = fmt::format("{}\t{}\t{}\n", rfc3339_utc(panic_time()), location,
                                              normalise_panic_message(message));
         const FileDescriptor log(::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
         if (log.is_open()) (void)write_all(log.get(), line);
@@ -149,6 +158,8 @@ void fatal(std::string_view message, std::source_location where) {
     std::fflush(stdout);
     std::_Exit(101);
 }
+
+void set_panic_log_clock(const Clock* clock) noexcept { panic_clock.store(clock); }
 
 void install_panic_hook() { std::set_terminate(on_terminate); }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/clock.hpp"
+
 namespace shop::platform {
 
 // The error type of a queued report that came from a crash of an earlier run.
@@ -37,6 +39,11 @@ std::string normalise_panic_message(std::string_view message);
 // on any thread and inside a terminate handler.
 void record_panic(std::string_view message, std::source_location where = std::source_location::current());
 void record_panic_without_text(std::source_location where = std::source_location::current());
+
+// The clock of the lines' times; null, as at start, is the system clock. The
+// hook runs before any state exists, so it has no clock handed to it. Whoever
+// sets a clock sets null again before that clock is destroyed.
+void set_panic_log_clock(const Clock* clock) noexcept;
 
 // A stop that nothing may outlive: the crash is recorded, then the process
 // ends with exit status 101 without running destructors or exit handlers.

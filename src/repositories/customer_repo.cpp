@@ -113,7 +113,7 @@ Result<std::int64_t> CustomerRepo::create_customer(const Customer& customer,
         // refuses that call before it gets here.
         if (receivable_account_id && offset_account_id && customer.balance_cents >= 1) {
             auto posted = repositories::insert_manual_entry(
-                connection, fmt::format("Opening balance for '{}'", customer.name), created_by,
+                connection, *clock_, fmt::format("Opening balance for '{}'", customer.name), created_by,
                 two_lines(*receivable_account_id, *offset_account_id, customer.balance_cents));
             if (!posted) return std::unexpected(posted.error());
         }

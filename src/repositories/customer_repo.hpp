@@ -4,18 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "db/shared_connection.hpp"
+#include "domain/clock.hpp"
 #include "repositories/customer_repository.hpp"
 
 namespace shop {
 
 class CustomerRepo final : public CustomerRepository {
 public:
-    explicit CustomerRepo(db::SharedConnection connection) : connection_(std::move(connection)) {}
+    // An opening balance is dated the clock's UTC today.
+    CustomerRepo(db::SharedConnection connection, std::shared_ptr<const Clock> clock)
+        : connection_(std::move(connection)), clock_(std::move(clock)) {}
 
     Result<std::vector<Customer>> list_customers() override;
     Result<std::optional<Customer>> get_customer(std::int64_t id) override;
@@ -28,6 +32,7 @@ public:
 
 private:
     db::SharedConnection connection_;
+    std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace shop

@@ -109,10 +109,4 @@ void record_error_report(ErrorReportRepository& repository, std::string_view err
     }
 }
 
-void record_error_report(ErrorReportRepository& repository, std::string_view error_type, std::string_view message,
-                         std::optional<std::string> stack_trace, std::optional<std::string> context) noexcept {
-    record_error_report(repository, error_type, message, std::move(stack_trace), std::move(context),
-                        std::chrono::system_clock::now());
-}
-
 }  // namespace shop

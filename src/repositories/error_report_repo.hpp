@@ -34,8 +34,4 @@ void record_error_report(ErrorReportRepository& repository, std::string_view err
                          std::optional<std::string> stack_trace, std::optional<std::string> context,
                          std::chrono::system_clock::time_point now) noexcept;
 
-// The same at the current time.
-void record_error_report(ErrorReportRepository& repository, std::string_view error_type, std::string_view message,
-                         std::optional<std::string> stack_trace, std::optional<std::string> context) noexcept;
-
 }  // namespace shop

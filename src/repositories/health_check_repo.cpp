@@ -13,6 +13,7 @@
 
 #include "db/embedded_scripts.hpp"
 #include "db/sqlite.hpp"
+#include "domain/time_text.hpp"
 #include "repositories/money_totals.hpp"
 
 namespace shop {
@@ -207,9 +208,8 @@ Result<void> check_inventory_valuation(db::Connection& connection, std::vector<H
 
 }  // namespace
 
-HealthCheckRepo::HealthCheckRepo(db::SharedConnection connection,
-                                 std::function<std::chrono::system_clock::time_point()> now)
-    : connection_(std::move(connection)), now_(std::move(now)) {}
+HealthCheckRepo::HealthCheckRepo(db::SharedConnection connection, std::shared_ptr<const Clock> clock)
+    : connection_(std::move(connection)), clock_(std::move(clock)) {}
 
 Result<HealthCheckReport> HealthCheckRepo::check_ledger_health() {
     return connection_.with_connection([&](db::Connection& connection) -> Result<HealthCheckReport> {
@@ -226,7 +226,7 @@ Result<HealthCheckReport> HealthCheckRepo::check_ledger_health() {
             return std::unexpected(done.error());
         }
         if (auto done = check_inventory_valuation(connection, issues); !done) return std::unexpected(done.error());
-        return HealthCheckReport{rfc3339_utc(now_()), std::move(issues)};
+        return HealthCheckReport{rfc3339_utc(clock_->now()), std::move(issues)};
     });
 }
 

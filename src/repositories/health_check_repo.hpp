@@ -3,22 +3,18 @@
 // valuation against the inventory account.
 #pragma once
 
-#include <chrono>
-#include <functional>
-#include <string>
+#include <memory>
 
 #include "db/shared_connection.hpp"
-#include "domain/time_text.hpp"
+#include "domain/clock.hpp"
 #include "repositories/health_check_repository.hpp"
 
 namespace shop {
 
 class HealthCheckRepo final : public HealthCheckRepository {
 public:
-    // "Now" comes from outside so that a report's time can be tested.
-    explicit HealthCheckRepo(
-        db::SharedConnection connection,
-        std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); });
+    // The report is stamped with the clock's time.
+    HealthCheckRepo(db::SharedConnection connection, std::shared_ptr<const Clock> clock);
 
     // Every check under one hold of the connection lock, so all figures of a
     // report come from one state of the books.
@@ -26,7 +22,7 @@ public:
 
 private:
     db::SharedConnection connection_;
-    std::function<std::chrono::system_clock::time_point()> now_;
+    std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace shop

@@ -475,9 +475,10 @@ Result<std::vector<ArAgingRow>> InvoiceRepo::get_ar_aging(std::string_view as_of
 
 Result<std::vector<SmsPaymentNotification>> InvoiceRepo::get_invoice_payment_candidates(std::int64_t invoice_id,
                                                                                         std::int64_t balance_cents) {
-    return connection_.with_connection([=](Connection& connection) {
+    const std::string now = clock_->now_utc_datetime();
+    return connection_.with_connection([&](Connection& connection) {
         return invoice_rows::query_script_rows(connection, "invoice_repo_payment_candidates",
-                                               {invoice_id, balance_cents}, candidate_from_row);
+                                               {invoice_id, balance_cents, now}, candidate_from_row);
     });
 }
 

@@ -6,19 +6,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "db/shared_connection.hpp"
+#include "domain/clock.hpp"
 #include "repositories/invoice_repository.hpp"
 
 namespace shop {
 
 class InvoiceRepo final : public InvoiceRepository {
 public:
-    explicit InvoiceRepo(db::SharedConnection connection) : connection_(std::move(connection)) {}
+    // The 48 hours of phone-matched payment candidates end at the clock's time.
+    InvoiceRepo(db::SharedConnection connection, std::shared_ptr<const Clock> clock)
+        : connection_(std::move(connection)), clock_(std::move(clock)) {}
 
     Result<std::optional<Invoice>> get_invoice(std::int64_t id) override;
     Result<std::vector<InvoiceLine>> list_invoice_items(std::int64_t invoice_id) override;
@@ -51,6 +55,7 @@ public:
 
 private:
     db::SharedConnection connection_;
+    std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace shop

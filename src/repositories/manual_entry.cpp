@@ -7,15 +7,13 @@
 
 namespace shop::repositories {
 
-Result<std::int64_t> insert_manual_entry(db::Connection& connection, std::string memo, std::int64_t created_by,
-                                         const std::vector<JournalLine>& lines) {
-    // The date comes from the database, as every other default time it stores.
-    auto today = db::query_single_row_sql(connection, "SELECT date('now')", {},
-                                          [](const db::Row& row) { return row.text(0); });
-    if (!today) return std::unexpected(today.error());
+Result<std::int64_t> insert_manual_entry(db::Connection& connection, const Clock& clock, std::string memo,
+                                         std::int64_t created_by, const std::vector<JournalLine>& lines) {
+    // UTC, the day of date('now'): the rows written beside the entry take
+    // their times from the database's defaults, which are UTC.
     const JournalEntry entry{
         .id = std::nullopt,
-        .entry_date = std::move(*today),
+        .entry_date = clock.today_utc(),
         .memo = std::move(memo),
         .currency = Currency::USD,
         .source_type = JournalSourceType::Manual,

@@ -74,7 +74,7 @@ Result<std::int64_t> ProductRepo::create_product(const Product& product,
 
         if (*amount) {
             auto posted = repositories::insert_manual_entry(
-                connection, fmt::format("Opening stock for '{}'", product.name), created_by,
+                connection, *clock_, fmt::format("Opening stock for '{}'", product.name), created_by,
                 two_lines(*inventory_account_id, *offset_account_id, **amount));
             if (!posted) return std::unexpected(posted.error());
         }
@@ -121,7 +121,7 @@ Result<void> ProductRepo::adjust_stock(const AdjustStockInput& input, std::int64
 
         // A product without a cost changes count but not value.
         if (plan->lines.empty()) return {};
-        auto posted = repositories::insert_manual_entry(connection, plan->memo, acting_user_id, plan->lines);
+        auto posted = repositories::insert_manual_entry(connection, *clock_, plan->memo, acting_user_id, plan->lines);
         if (!posted) return std::unexpected(posted.error());
         return {};
     });

@@ -5,18 +5,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "db/shared_connection.hpp"
+#include "domain/clock.hpp"
 #include "repositories/product_repository.hpp"
 
 namespace shop {
 
 class ProductRepo final : public ProductRepository {
 public:
-    explicit ProductRepo(db::SharedConnection connection) : connection_(std::move(connection)) {}
+    // Opening stock and stock adjustments are dated the clock's UTC today.
+    ProductRepo(db::SharedConnection connection, std::shared_ptr<const Clock> clock)
+        : connection_(std::move(connection)), clock_(std::move(clock)) {}
 
     Result<std::int64_t> create_product(const Product& product, std::optional<std::int64_t> inventory_account_id,
                                         std::optional<std::int64_t> offset_account_id,
@@ -31,6 +35,7 @@ public:
 
 private:
     db::SharedConnection connection_;
+    std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace shop

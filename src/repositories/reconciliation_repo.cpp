@@ -155,13 +155,14 @@ Result<void> ReconciliationRepo::mark_reconciled(const MobileMoneySource& source
 Result<std::int64_t> ReconciliationRepo::record_sms_payment(const NewSmsPaymentNotification& notification) {
     return connection_.with_connection([&](db::Connection& connection) -> Result<std::int64_t> {
         // A repeat of a key keeps the first notification's values untouched.
+        // The 48-hour window of payment candidates counts from received_at.
         auto inserted = connection.execute(
             "INSERT INTO sms_payment_notifications (amount_cents, sender_number, sms_timestamp, idempotency_key, "
             "received_at)\n"
-            "    VALUES (?1, ?2, ?3, ?4, datetime('now'))\n"
+            "    VALUES (?1, ?2, ?3, ?4, ?5)\n"
             "    ON CONFLICT(idempotency_key) DO NOTHING",
             {notification.amount_cents, notification.sender_number, notification.sms_timestamp,
-             notification.idempotency_key});
+             notification.idempotency_key, clock_->now_utc_datetime()});
         if (!inserted) return std::unexpected(inserted.error());
         return repositories::query_notification_id_by_key(connection, notification.idempotency_key);
     });

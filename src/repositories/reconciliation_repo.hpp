@@ -5,18 +5,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "db/shared_connection.hpp"
+#include "domain/clock.hpp"
 #include "repositories/reconciliation_repository.hpp"
 
 namespace shop {
 
 class ReconciliationRepo final : public ReconciliationRepository {
 public:
-    explicit ReconciliationRepo(db::SharedConnection connection) : connection_(std::move(connection)) {}
+    // A notification is received at the clock's time.
+    ReconciliationRepo(db::SharedConnection connection, std::shared_ptr<const Clock> clock)
+        : connection_(std::move(connection)), clock_(std::move(clock)) {}
 
     Result<std::vector<MobileMoneyTransaction>> list_mobile_money_transactions() override;
     Result<Page<MobileMoneyTransaction>> get_mobile_money_transactions_page(const PageRequest& request) override;
@@ -29,6 +33,7 @@ public:
 
 private:
     db::SharedConnection connection_;
+    std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace shop

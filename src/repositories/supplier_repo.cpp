@@ -24,7 +24,7 @@ Result<std::int64_t> SupplierRepo::create_supplier(const Supplier& supplier,
         // refuses that call before it gets here.
         if (payable_account_id && offset_account_id && supplier.balance_cents >= 1) {
             auto posted = repositories::insert_manual_entry(
-                connection, fmt::format("Opening balance for '{}'", supplier.name), created_by,
+                connection, *clock_, fmt::format("Opening balance for '{}'", supplier.name), created_by,
                 two_lines(*offset_account_id, *payable_account_id, supplier.balance_cents));
             if (!posted) return std::unexpected(posted.error());
         }

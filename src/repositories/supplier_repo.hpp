@@ -3,18 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "db/shared_connection.hpp"
+#include "domain/clock.hpp"
 #include "repositories/supplier_repository.hpp"
 
 namespace shop {
 
 class SupplierRepo final : public SupplierRepository {
 public:
-    explicit SupplierRepo(db::SharedConnection connection) : connection_(std::move(connection)) {}
+    // An opening balance is dated the clock's UTC today.
+    SupplierRepo(db::SharedConnection connection, std::shared_ptr<const Clock> clock)
+        : connection_(std::move(connection)), clock_(std::move(clock)) {}
 
     Result<std::int64_t> create_supplier(const Supplier& supplier, std::optional<std::int64_t> payable_account_id,
                                          std::optional<std::int64_t> offset_account_id,
@@ -24,6 +28,7 @@ public:
 
 private:
     db::SharedConnection connection_;
+    std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace shop

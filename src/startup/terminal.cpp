@@ -75,25 +75,26 @@ SetupFailure fatal_stop(std::string_view what, const CoreError& error) {
 
 // The previous run's crashes, in the order they happened. A report that
 // cannot be stored is dropped: start-up must not fail over its diagnostics.
-void queue_crash_reports(ErrorReportRepository& reports) {
+void queue_crash_reports(ErrorReportRepository& reports, const Clock& clock) {
     for (auto& entry : platform::take_pending_panic_log()) {
         record_error_report(reports, platform::crash_report_type, entry.message, std::move(entry.location),
-                            std::nullopt);
+                            std::nullopt, clock.now());
     }
 }
 
 // A check that cannot run is itself worth a report: left silent, drift in
 // the books would go unseen for as long as the check keeps failing.
-void queue_ledger_drift_reports(HealthCheckRepository& health_check, ErrorReportRepository& reports) {
+void queue_ledger_drift_reports(HealthCheckRepository& health_check, ErrorReportRepository& reports,
+                                const Clock& clock) {
     auto report = health_check.check_ledger_health();
     if (!report) {
         record_error_report(reports, ledger_drift_type,
                             fmt::format("the ledger health check could not run: {}", report.error().display()),
-                            std::nullopt, std::string("ledger_health_check"));
+                            std::nullopt, std::string("ledger_health_check"), clock.now());
         return;
     }
     for (const auto& issue : report->issues) {
-        record_error_report(reports, ledger_drift_type, issue.description, std::nullopt, issue.check);
+        record_error_report(reports, ledger_drift_type, issue.description, std::nullopt, issue.check, clock.now());
     }
 }
 
@@ -152,20 +153,22 @@ std::expected<void, std::string> Terminal::init_primary_terminal() {
 std::expected<void, std::string> Terminal::initialise(const std::filesystem::path& folder) {
     if (auto made = platform::create_private_folder(folder); !made) return std::unexpected(made.error());
 
-    auto connection = db::open_database(folder / database_file_name);
+    db::OpenOptions opening;
+    opening.clock = options_.clock;
+    auto connection = db::open_database(folder / database_file_name, opening);
     if (!connection) return std::unexpected(connection.error().message);
     db::SharedConnection shared(std::move(*connection));
 
     // the start-up backup is made here
 
-    auto state = make_primary_state(shared);
+    auto state = make_primary_state(shared, options_.clock);
     if (options_.pin_work) state->pin_work = *options_.pin_work;
     // Null stays null: the commands and the uploader then take the process's
     // shared client when they first send.
     state->vendor = options_.vendor;
 
-    queue_crash_reports(*state->error_reports);
-    queue_ledger_drift_reports(*state->health_check, *state->error_reports);
+    queue_crash_reports(*state->error_reports, *state->clock);
+    queue_ledger_drift_reports(*state->health_check, *state->error_reports, *state->clock);
 
     if (options_.background_services) {
         start_error_report_uploader(state->error_reports, state->settings, state->vendor);

@@ -14,6 +14,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/terminal_host.hpp"
+#include "domain/clock.hpp"
 #include "services/user_service.hpp"
 #include "vendor/vendor_client.hpp"
 
@@ -29,6 +30,9 @@ struct TerminalOptions {
     std::shared_ptr<VendorClient> vendor;
     // Tests lower the bcrypt cost; none keeps the production work.
     std::optional<user_service::PinWork> pin_work;
+    // The one clock of the terminal, handed to everything built that reads
+    // the time; tests set their own. Never null.
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
 };
 
 // How the set-up step failed. A fatal failure ends the program with `text`;

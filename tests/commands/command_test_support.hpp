@@ -1,5 +1,5 @@
-// A primary's state over a fresh database in its own folder, with cheap
-// bcrypt, and a short way to call a command with JSON text arguments.
+// A primary's state over a fresh database in its own folder, with a set
+// clock and cheap bcrypt, and a short way to call a command with JSON text arguments.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "commands/dispatcher.hpp"
 #include "db/db_test_support.hpp"
 #include "db/open_database.hpp"
+#include "fakes/fake_clock.hpp"
 #include "json/value.hpp"
 #include "services/user_service.hpp"
 
@@ -39,7 +40,7 @@ protected:
     PrimaryStateTest() {
         auto connection = db::testing::open_fresh_database(folder_.path() / "harbek.sqlite");
         if (!connection) throw std::runtime_error(connection.error().message);
-        state_ = make_primary_state(db::SharedConnection(std::move(*connection)));
+        state_ = make_primary_state(db::SharedConnection(std::move(*connection)), clock_);
         // The lowest cost bcrypt accepts; the rules do not depend on it.
         state_->pin_work = user_service::PinWork{4, false};
     }
@@ -55,6 +56,8 @@ protected:
     }
 
     db::testing::TempFolder folder_;
+    // The state's one clock; a test sets it to move the time.
+    std::shared_ptr<shop::testing::FakeClock> clock_ = std::make_shared<shop::testing::FakeClock>();
     std::shared_ptr<AppState> state_;
 };
 

@@ -50,7 +50,7 @@ protected:
         state_.reset();
         auto connection = db::open_database(folder_.path() / "harbek.sqlite");
         if (!connection) throw std::runtime_error(connection.error().message);
-        state_ = make_primary_state(db::SharedConnection(std::move(*connection)));
+        state_ = make_primary_state(db::SharedConnection(std::move(*connection)), clock_);
         state_->pin_work = user_service::PinWork{4, false};
     }
 

@@ -2,6 +2,7 @@
 // window's dispatcher against a real database.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,28 +20,33 @@ class DiagnosticsCommandsTest : public testing::AreaCommandTest {
 protected:
     std::vector<std::string> queued() {
         return rows("SELECT error_type, message, quote(stack_trace), quote(context), app_version, os_platform, "
-                    "occurred_at = created_at FROM pending_error_reports ORDER BY id");
+                    "occurred_at = created_at, occurred_at FROM pending_error_reports ORDER BY id");
     }
 };
 
 TEST_F(DiagnosticsCommandsTest, ReportErrorQueuesTheReportAndRepliesNull) {
+    // Stamped with the state's clock at the time of the call.
     struct Case {
         const char* name;
+        std::chrono::milliseconds later;  // how far the clock moved on before the call
         const char* args;
         std::string stored;
     };
     const Case cases[] = {
-        {"type and message only", R"({"input":{"error_type":"render","message":"blank screen"}})",
-         "render|blank screen|NULL|NULL|0.1.0|linux|1"},
-        {"nulls as the page sends them",
+        {"type and message only", std::chrono::milliseconds{0},
+         R"({"input":{"error_type":"render","message":"blank screen"}})",
+         "render|blank screen|NULL|NULL|0.1.0|linux|1|2024-03-05T14:07:09+00:00"},
+        {"nulls as the page sends them", std::chrono::milliseconds{250},
          R"({"input":{"error_type":"render","message":"x","stack_trace":null,"context":null}})",
-         "render|x|NULL|NULL|0.1.0|linux|1"},
-        {"every field", R"({"input":{"error_type":"render","message":"y","stack_trace":"at Pos","context":"pos"}})",
-         "render|y|'at Pos'|'pos'|0.1.0|linux|1"},
+         "render|x|NULL|NULL|0.1.0|linux|1|2024-03-05T14:07:09.250+00:00"},
+        {"every field", std::chrono::milliseconds{60'000},
+         R"({"input":{"error_type":"render","message":"y","stack_trace":"at Pos","context":"pos"}})",
+         "render|y|'at Pos'|'pos'|0.1.0|linux|1|2024-03-05T14:08:09.250+00:00"},
     };
     std::vector<std::string> expected;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        clock_->advance(c.later);
         // Nobody signed in: a failure on the sign-in screen is reported too.
         EXPECT_EQ(call("report_error", c.args), null_reply);
         expected.push_back(c.stored);

@@ -5,6 +5,7 @@
 // exact text and nothing written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -344,6 +345,31 @@ TEST_F(InvoiceCommandsTest, APaymentSettlesANotificationOnlyOnce) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// Days past due are counted to the state's clock.
+TEST_F(InvoiceCommandsTest, TheAgingIsAsOfTheStatesClock) {
+    ASSERT_EQ(call("create_draft_invoice", new_draft(widget_line(2))), json::success_reply("1"));
+    ASSERT_EQ(call("send_invoice", send(1)), null_reply);
+    exec("UPDATE invoices SET due_date = '2024-03-04' WHERE id = 1");
+    struct Case {
+        int days_after_due;  // at noon
+        std::string ranges;
+    };
+    const Case cases[] = {
+        {0, R"("current_cents":2000,"days_1_30_cents":0,"days_31_60_cents":0)"},
+        {1, R"("current_cents":0,"days_1_30_cents":2000,"days_31_60_cents":0)"},
+        {30, R"("current_cents":0,"days_1_30_cents":2000,"days_31_60_cents":0)"},
+        {31, R"("current_cents":0,"days_1_30_cents":0,"days_31_60_cents":2000)"},
+    };
+    const auto due = std::chrono::sys_days{std::chrono::year{2024} / 3 / 4};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days_after_due);
+        clock_->set(due + std::chrono::days{c.days_after_due} + std::chrono::hours{12});
+        const auto aging = call("get_ar_aging", "{}");
+        ASSERT_TRUE(aging.ok) << aging.text;
+        EXPECT_NE(aging.text.find(c.ranges), std::string::npos) << aging.text;
+    }
+}
+
 TEST_F(InvoiceCommandsTest, PagesAgingAndPaymentCandidates) {
     ASSERT_EQ(call("create_draft_invoice", new_draft(widget_line(2))), json::success_reply("1"));
     ASSERT_EQ(call("send_invoice", send(1)), null_reply);
@@ -376,16 +402,17 @@ TEST_F(InvoiceCommandsTest, PagesAgingAndPaymentCandidates) {
         {"both", 2000, "061555123", 1},   {"amount", 2000, "099", 2}, {"phone", 5, "061555123", 3},
         {"stale phone", 5, "061555123", 49}, {"neither", 5, "099", 4},
     };
+    // Each is recorded that many hours before the list is asked for.
+    const auto asked = clock_->now();
     for (const auto& n : notifications) {
+        clock_->set(asked - std::chrono::hours{n.hours_ago});
         ASSERT_TRUE(call("record_sms_payment",
                          fmt::format(R"({{"notification":{{"amount_cents":{},"sender_number":"{}",)"
                                      R"("sms_timestamp":"t","idempotency_key":"{}"}}}})",
                                      n.amount, n.sender, n.key))
                         .ok);
-        exec(fmt::format("UPDATE sms_payment_notifications SET received_at = datetime('now', '-{} hours') "
-                         "WHERE idempotency_key = '{}'",
-                         n.hours_ago, n.key));
     }
+    clock_->set(asked);
 
     const auto candidates = call("get_invoice_payment_candidates", R"({"invoice_id":1,"balance_cents":2000})");
     ASSERT_TRUE(candidates.ok) << candidates.text;

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "db/db_test_support.hpp"
 #include "db/token_digest.hpp"
+#include "fakes/fake_clock.hpp"
 
 namespace shop::db {
 namespace {
@@ -31,7 +33,7 @@ constexpr const char* stamp = "20240305-060708";
 class RestoreTest : public ::testing::Test {
 protected:
     RestoreTest() {
-        options_.now = [] { return fixed_now; };
+        options_.clock = std::make_shared<shop::testing::FakeClock>(fixed_now);
         options_.diagnostics = &diagnostics_;
         options_.rename = [this](const fs::path& from, const fs::path& to) -> std::error_code {
             if (fail_rename_ && fail_rename_(from, to)) return std::make_error_code(std::errc::permission_denied);

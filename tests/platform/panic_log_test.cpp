@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "db/db_test_support.hpp"
+#include "fakes/fake_clock.hpp"
 #include "platform/folders.hpp"
 
 namespace shop::platform {
@@ -101,6 +103,21 @@ TEST_F(PanicLogTest, AMessageIsOneLineInTheFileAndAsRaisedOnStandardError) {
     const auto permissions = std::filesystem::status(log_path()).permissions();
     EXPECT_EQ(permissions & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(PanicLogTest, TheLineCarriesTheTimeOfTheClockSetForTheLog) {
+    using namespace std::chrono;
+    const shop::testing::FakeClock clock(sys_days{year{2031} / 12 / 31} + hours{23} + minutes{59} + seconds{59} +
+                                         milliseconds{250});
+    set_panic_log_clock(&clock);
+    ::testing::internal::CaptureStderr();
+    record_panic("late");
+    (void)::testing::internal::GetCapturedStderr();
+    set_panic_log_clock(nullptr);
+
+    const auto lines = written_lines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0][0], "2031-12-31T23:59:59.250+00:00");
 }
 
 TEST_F(PanicLogTest, ACrashWithoutTextHasTheFixedMessageAndPrintsOnlyTheLocation) {

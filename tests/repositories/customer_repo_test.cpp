@@ -52,7 +52,7 @@ protected:
     }
 
     TradingDatabase db_;
-    CustomerRepo repo_{db_.shared};
+    CustomerRepo repo_{db_.shared, db_.clock};
 };
 
 TEST_F(CustomerRepoTest, CreatesACustomerWithItsOpeningBalanceEntryWhenOneIsCalledFor) {
@@ -76,7 +76,7 @@ TEST_F(CustomerRepoTest, CreatesACustomerWithItsOpeningBalanceEntryWhenOneIsCall
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        CustomerRepo repo{db.shared};
+        CustomerRepo repo{db.shared, db.clock};
         const auto receivable = db.add_account("Accounts Receivable");
         const auto offset = db.add_account("Opening Balance Equity", "equity");
         Customer customer{std::nullopt, c.name, "0612", c.balance, c.currency, "Hodan", "0615"};
@@ -117,7 +117,7 @@ TEST_F(CustomerRepoTest, AFailedCreateLeavesEveryTableUnchanged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        CustomerRepo repo{db.shared};
+        CustomerRepo repo{db.shared, db.clock};
         const auto receivable = db.add_account("Accounts Receivable");
         const auto offset = db.add_account("Opening Balance Equity", "equity");
         if (!c.failure_on.empty()) {

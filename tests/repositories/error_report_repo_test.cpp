@@ -179,24 +179,18 @@ TEST_F(ErrorReportRepoTest, RecordingStampsTheBuildThePlatformAndOneTime) {
                           "2026-01-31T08:15:02+00:00|2026-01-31T08:15:02+00:00",
                       }));
 
-    // Without a time given it is now, the same text in both fields.
-    record_error_report(repo_, "render", "blank screen", std::nullopt, std::nullopt);
-    auto listed = repo_.list_pending_reports(10);
-    ASSERT_TRUE(listed);
-    ASSERT_EQ(listed->size(), 3U);
-    EXPECT_EQ((*listed)[2].occurred_at, (*listed)[2].created_at);
-    EXPECT_TRUE((*listed)[2].occurred_at.ends_with("+00:00"));
 }
 
 TEST_F(ErrorReportRepoTest, RecordingOnADatabaseThatRefusesTheWriteDropsTheReport) {
     insert("already queued");
     const auto before = rows();
     exec("CREATE TRIGGER refuse BEFORE INSERT ON pending_error_reports BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_NO_THROW(record_error_report(repo_, "render", "lost", std::nullopt, std::nullopt));
+    const auto morning = sys_days{2026y / January / 31} + 8h;
+    EXPECT_NO_THROW(record_error_report(repo_, "render", "lost", std::nullopt, std::nullopt, morning));
     EXPECT_EQ(rows(), before);
 
     exec("DROP TABLE pending_error_reports");
-    EXPECT_NO_THROW(record_error_report(repo_, "render", "lost", "stack", "context"));
+    EXPECT_NO_THROW(record_error_report(repo_, "render", "lost", "stack", "context", morning));
     // Nothing was left half done on the connection.
     EXPECT_FALSE(shared_.with_connection([](db::Connection& connection) { return connection.in_transaction(); }));
 }

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "db/db_test_support.hpp"
 #include "db/open_database.hpp"
+#include "domain/time_text.hpp"
+#include "fakes/fake_clock.hpp"
 
 namespace shop {
 namespace {
@@ -56,7 +59,7 @@ protected:
 
     db::testing::TempFolder folder_;
     db::SharedConnection shared_ = open_fresh(folder_.path());
-    HealthCheckRepo repo_{shared_, [] { return fixed_time; }};
+    HealthCheckRepo repo_{shared_, std::make_shared<testing::FakeClock>(fixed_time)};
 };
 
 TEST_P(HealthCheckRepoTest, ReportsTheDriftOfTheBooks) {
@@ -313,7 +316,7 @@ protected:
 
     db::testing::TempFolder folder_;
     db::SharedConnection shared_ = open_fresh(folder_.path());
-    HealthCheckRepo repo_{shared_, [] { return fixed_time; }};
+    HealthCheckRepo repo_{shared_, std::make_shared<testing::FakeClock>(fixed_time)};
 };
 
 TEST_P(HealthCheckFailureTest, FailsTheWholeCheck) {
@@ -360,20 +363,18 @@ INSTANTIATE_TEST_SUITE_P(Books, HealthCheckFailureTest, ::testing::ValuesIn(fail
 TEST(HealthCheckRepoClockTest, StampsTheReportWithTheClockAfterTheChecks) {
     db::testing::TempFolder folder;
     auto shared = open_fresh(folder.path());
-    int calls = 0;
-    HealthCheckRepo repo(shared, [&] {
-        ++calls;
-        return sys_days{2023y / December / 31} + 23h + 59min + 59s + 250ms;
-    });
+    const auto clock =
+        std::make_shared<testing::FakeClock>(sys_days{2023y / December / 31} + 23h + 59min + 59s + 250ms);
+    HealthCheckRepo repo(shared, clock);
     auto report = repo.check_ledger_health();
     ASSERT_TRUE(report) << report.error().message;
     EXPECT_EQ(report->checked_at, "2023-12-31T23:59:59.250+00:00");
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(clock->reads(), 1);
 
     // A failed check does not need the time at all.
     shared.with_connection([](db::Connection& c) { db::testing::exec(c, "DELETE FROM app_settings"); });
     ASSERT_FALSE(repo.check_ledger_health());
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(clock->reads(), 1);
 }
 
 // ---- RFC 3339 text of the report's time ----

@@ -10,16 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <latch>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "repositories/product_repo.hpp"
+#include "repositories/reconciliation_repo.hpp"
 #include "repositories/trading_repo_test_support.hpp"
 #include "services/invoice_service.hpp"
 
@@ -254,8 +257,8 @@ protected:
     }
 
     testing::TradingDatabase db_;
-    InvoiceRepo repo_{db_.shared};
-    ProductRepo products_{db_.shared};
+    InvoiceRepo repo_{db_.shared, db_.clock};
+    ProductRepo products_{db_.shared, db_.clock};
     std::int64_t ar_ = 0, revenue_ = 0, discount_ = 0, tax_ = 0, cogs_ = 0, inventory_ = 0, cash_ = 0, mobile_ = 0;
     std::int64_t widget_ = 0, gadget_ = 0, amina_ = 0;
 };
@@ -771,7 +774,7 @@ TEST_F(InvoiceRepoTest, TwoTerminalsSendingOneInvoiceSendItOnce) {
         std::vector<std::thread> terminals;
         for (std::size_t i = 0; i < 2; ++i) {
             terminals.emplace_back([&, i] {
-                InvoiceRepo own(db_.shared);
+                InvoiceRepo own(db_.shared, db_.clock);
                 start.arrive_and_wait();
                 results[i] = write(own);
             });
@@ -1316,7 +1319,7 @@ TEST_F(InvoiceReadsTest, CandidatesMatchByAmountOrByRecentPhone) {
         std::string key;
         std::int64_t amount;
         std::string sender;
-        std::string age;  // datetime modifier
+        std::string age;  // datetime modifier from the clock's time
         bool matched;
     };
     const std::vector<Notification> notifications = {
@@ -1332,8 +1335,9 @@ TEST_F(InvoiceReadsTest, CandidatesMatchByAmountOrByRecentPhone) {
         db_.exec(
             fmt::format("INSERT INTO sms_payment_notifications (amount_cents, sender_number, sms_timestamp, "
                         "idempotency_key, received_at, matched_type) VALUES ({}, '{}', '2024-03-10', '{}', "
-                        "datetime('now', '{}'), {})",
-                        n.amount, n.sender, n.key, n.age, n.matched ? "'sale'" : "NULL"));
+                        "datetime('{}', '{}'), {})",
+                        n.amount, n.sender, n.key, db_.clock->now_utc_datetime(), n.age,
+                        n.matched ? "'sale'" : "NULL"));
     }
 
     auto found = repo_.get_invoice_payment_candidates(id, 3995);
@@ -1350,6 +1354,41 @@ TEST_F(InvoiceReadsTest, CandidatesMatchByAmountOrByRecentPhone) {
     auto none = repo_.get_invoice_payment_candidates(9999, 3995);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
+}
+
+// A notification from the customer's phone is a candidate for 48 hours after
+// it was recorded, both ends taken from the clock: the time recorded and the
+// time the list is asked for.
+TEST_F(InvoiceReadsTest, ThePhoneWindowClosesFortyEightHoursAfterTheClockRecordedIt) {
+    using namespace std::chrono_literals;
+    const auto id = invoice(amina_, "2024-03-01", "sent", 3995);
+    struct Case {
+        const char* key;
+        std::chrono::seconds age;  // at the time of asking
+        bool listed;
+    };
+    const Case cases[] = {
+        {"just now", 0s, true},
+        {"a second short of 48 hours", 48h - 1s, true},
+        {"exactly 48 hours", 48h, true},
+        {"a second past 48 hours", 48h + 1s, false},
+        {"a day past", 72h, false},
+    };
+    // Asked just before midnight UTC, so the window also crosses two dates.
+    const Clock::TimePoint asked = std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + 23h + 59min + 30s;
+    ReconciliationRepo notifications{db_.shared, db_.clock};
+    for (const auto& c : cases) {
+        db_.clock->set(asked - c.age);
+        auto recorded = notifications.record_sms_payment({1234, "0615550101", "2024-03-01T09:00", c.key});
+        ASSERT_TRUE(recorded) << c.key << ": " << recorded.error().display();
+    }
+    db_.clock->set(asked);
+
+    auto found = repo_.get_invoice_payment_candidates(id, 3995);
+    ASSERT_TRUE(found) << found.error().display();
+    std::set<std::string> listed;
+    for (const auto& candidate : *found) listed.insert(candidate.idempotency_key);
+    for (const auto& c : cases) EXPECT_EQ(listed.contains(c.key), c.listed) << c.key;
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ protected:
     }
 
     TradingDatabase db_;
-    ProductRepo repo_{db_.shared};
+    ProductRepo repo_{db_.shared, db_.clock};
     const std::int64_t inventory_ = db_.add_account("Inventory");
     const std::int64_t offset_ = db_.add_account("Opening Balance Equity", "equity");
 };
@@ -95,7 +95,7 @@ TEST_F(ProductRepoTest, CreatesAProductWithItsOpeningStockEntryWhenOneIsCalledFo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        ProductRepo repo{db.shared};
+        ProductRepo repo{db.shared, db.clock};
         const auto inventory = db.add_account("Inventory");
         const auto offset = db.add_account("Opening Balance Equity", "equity");
         Product product = soap(c.store, c.cost);
@@ -172,7 +172,7 @@ TEST_F(ProductRepoTest, AFailedCreateLeavesEveryTableUnchanged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        ProductRepo repo{db.shared};
+        ProductRepo repo{db.shared, db.clock};
         const auto inventory = db.add_account("Inventory");
         const auto offset = db.add_account("Opening Balance Equity", "equity");
         ASSERT_EQ(inventory, 1);
@@ -199,7 +199,7 @@ TEST_F(ProductRepoTest, UpdateChangesOnlyTheEditedFields) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        ProductRepo repo{db.shared};
+        ProductRepo repo{db.shared, db.clock};
         Product product = soap(4, 120);
         product.warehouse_qty = 6;
         product.currency = Currency::SOS;
@@ -364,7 +364,7 @@ TEST_F(ProductRepoTest, AnAdjustmentMovesStoreStockAndPostsItsValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        ProductRepo repo{db.shared};
+        ProductRepo repo{db.shared, db.clock};
         const auto inventory = db.add_account("Inventory");
         const auto offset = db.add_account("Shrinkage", "expense");
         Product product = soap(c.store, c.cost);
@@ -416,7 +416,7 @@ TEST_F(ProductRepoTest, ARefusedOrFailingAdjustmentLeavesEveryTableUnchanged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        ProductRepo repo{db.shared};
+        ProductRepo repo{db.shared, db.clock};
         const auto inventory = db.add_account("Inventory");
         const auto offset = db.add_account("Shrinkage", "expense");
         Product product = soap(c.store, c.cost);
@@ -448,7 +448,7 @@ TEST_F(ProductRepoTest, ATransferMovesStockBetweenLocationsWithTwoMovementsAndNo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        ProductRepo repo{db.shared};
+        ProductRepo repo{db.shared, db.clock};
         const auto inventory = db.add_account("Inventory");
         Product product = soap(8, 150);
         product.warehouse_qty = 2;
@@ -493,7 +493,7 @@ TEST_F(ProductRepoTest, ATransferIsCheckedAgainstTheStockReadInsideItsTransactio
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        ProductRepo repo{db.shared};
+        ProductRepo repo{db.shared, db.clock};
         Product product = soap(8, 150);
         product.warehouse_qty = 2;
         const auto id = repo.create_product(product, {}, {}, owner_id).value();
@@ -538,7 +538,7 @@ TEST_F(ProductRepoTest, TwoTransfersRacingForTheLastUnitsEndWithOneSuccess) {
         std::atomic<int> successes = 0;
         std::vector<std::string> refusals(2);
         auto transfer = [&](int thread) {
-            ProductRepo own{db_.shared};
+            ProductRepo own{db_.shared, db_.clock};
             start.arrive_and_wait();
             auto done = own.transfer_stock({id, 5, StockTransferDirection::ToWarehouse, owner_id});
             if (done) ++successes;

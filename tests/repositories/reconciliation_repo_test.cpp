@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -69,19 +70,24 @@ protected:
     }
 
     TradingDatabase db_;
-    ReconciliationRepo repo_{db_.shared};
+    ReconciliationRepo repo_{db_.shared, db_.clock};
     int keys_ = 0;
 };
 
+// Received at the clock's time, in the shape the column's default writes; a
+// repeat later on keeps the first time too.
 TEST_F(ReconciliationRepoTest, ANotificationIsStoredOncePerKey) {
+    db_.clock->set(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + std::chrono::hours{10} +
+                   std::chrono::milliseconds{250});
     auto first = repo_.record_sms_payment({1250, "0612", "2026-03-01T10:00:00", "sms-1"});
+    db_.clock->advance(std::chrono::hours{30});
     auto repeat = repo_.record_sms_payment({9999, "0699", "2026-03-02T10:00:00", "sms-1"});
     ASSERT_TRUE(first);
     ASSERT_TRUE(repeat);
     EXPECT_EQ(*first, *repeat);
-    EXPECT_EQ(db_.rows("SELECT amount_cents, sender_number, sms_timestamp, matched_type FROM "
-                       "sms_payment_notifications"),
-              std::vector<std::string>{"1250|0612|2026-03-01T10:00:00|NULL"});
+    EXPECT_EQ(db_.rows("SELECT amount_cents, sender_number, sms_timestamp, matched_type, received_at, "
+                       "received_at = datetime(received_at) FROM sms_payment_notifications"),
+              std::vector<std::string>{"1250|0612|2026-03-01T10:00:00|NULL|2026-03-01 10:00:00|1"});
 }
 
 TEST_F(ReconciliationRepoTest, ThePendingListIsNewestFirstAndDropsMatchedNotifications) {
@@ -200,7 +206,7 @@ TEST_F(ReconciliationRepoTest, ARefusedOrFailingMatchLeavesEveryTableUnchanged) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        ReconciliationRepo repo{db.shared};
+        ReconciliationRepo repo{db.shared, db.clock};
         const auto notification = repo.record_sms_payment({1250, "0612", "t", "k"}).value();
         db.exec(fmt::format("INSERT INTO sales (cashier_id, total_cents, payment_method) VALUES ({}, 1250, "
                             "'mobile_money')",

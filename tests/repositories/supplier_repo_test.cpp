@@ -31,7 +31,7 @@ protected:
     }
 
     TradingDatabase db_;
-    SupplierRepo repo_{db_.shared};
+    SupplierRepo repo_{db_.shared, db_.clock};
 };
 
 TEST_F(SupplierRepoTest, CreatesASupplierWithItsOpeningBalanceEntryWhenOneIsCalledFor) {
@@ -56,7 +56,7 @@ TEST_F(SupplierRepoTest, CreatesASupplierWithItsOpeningBalanceEntryWhenOneIsCall
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        SupplierRepo repo{db.shared};
+        SupplierRepo repo{db.shared, db.clock};
         const auto payable = db.add_account("Accounts Payable", "liability");
         const auto offset = db.add_account("Opening Balance Equity", "equity");
         const Supplier supplier{std::nullopt, c.name, c.phone, c.balance, c.currency};
@@ -96,7 +96,7 @@ TEST_F(SupplierRepoTest, AFailedCreateLeavesEveryTableUnchanged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TradingDatabase db;
-        SupplierRepo repo{db.shared};
+        SupplierRepo repo{db.shared, db.clock};
         const auto payable = db.add_account("Accounts Payable", "liability");
         const auto offset = db.add_account("Opening Balance Equity", "equity");
         if (c.fail_second_line) db.fail_on("INSERT ON journal_lines", "NEW.credit_cents > 0");

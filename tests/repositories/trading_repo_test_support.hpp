@@ -1,5 +1,5 @@
 // Helpers for the catalogue, party and reconciliation repository tests: a
-// fresh database per case, statements run behind the repositories' backs, a
+// fresh database and a set clock per case, statements run behind the repositories' backs, a
 // picture of every table to prove a refused write changed nothing, and a
 // failure injected half-way through a write.
 #pragma once
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "db/db_test_support.hpp"
 #include "db/open_database.hpp"
 #include "db/shared_connection.hpp"
+#include "fakes/fake_clock.hpp"
 
 namespace shop::testing {
 
@@ -42,9 +44,8 @@ public:
     std::vector<std::string> rows(const std::string& sql) {
         return shared.with_connection([&](db::Connection& c) { return db::testing::texts_of(c, sql); });
     }
-    std::string today() {
-        return shared.with_connection([](db::Connection& c) { return *db::testing::text_of(c, "SELECT date('now')"); });
-    }
+    // The day the repositories date their manual entries.
+    std::string today() const { return clock->today_utc(); }
 
     std::int64_t add_account(const std::string& name, const std::string& type = "asset") {
         exec("INSERT INTO accounts (name, type) VALUES ('" + name + "', '" + type + "')");
@@ -97,6 +98,8 @@ public:
 
     db::testing::TempFolder folder;
     db::SharedConnection shared = open_fresh_database(folder.path());
+    // The repositories under test read the time from this clock only.
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
 };
 
 // The error text of a failed result, or "ok".

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "db/db_test_support.hpp"
+#include "fakes/fake_clock.hpp"
 #include "json/terminal_config_json.hpp"
 
 namespace shop::startup {
@@ -79,7 +81,7 @@ protected:
 
     TerminalOptions options() const {
         // The lowest cost bcrypt accepts; no uploader thread.
-        return {data(), false, nullptr, user_service::PinWork{4, false}};
+        return {data(), false, nullptr, user_service::PinWork{4, false}, clock_};
     }
 
     void write_primary_role() { write_file(role_file(), json::write_terminal_config(PrimaryTerminal{})); }
@@ -106,6 +108,7 @@ protected:
 
     db::testing::TempFolder folder_;
     ScopedVariable xdg_{"XDG_DATA_HOME", xdg().string()};
+    std::shared_ptr<shop::testing::FakeClock> clock_ = std::make_shared<shop::testing::FakeClock>();
 };
 
 // ---- The role file decides what is built ----------------------------------------
@@ -251,7 +254,7 @@ TEST_F(TerminalTest, NoCrashLogOrAnEmptyOneQueuesNothing) {
         if (empty_file) write_file(log, "");
         write_file(case_folder.path() / "data" / "terminal_config.json", R"({"role": "primary"})");
 
-        Terminal terminal({case_folder.path() / "data", false, nullptr, user_service::PinWork{4, false}});
+        Terminal terminal({case_folder.path() / "data", false, nullptr, user_service::PinWork{4, false}, clock_});
         ASSERT_TRUE(terminal.check_terminal_setup());
         ASSERT_NE(terminal.state(), nullptr);
         EXPECT_EQ(reports_of(*terminal.state()), std::vector<std::string>{});
@@ -303,6 +306,40 @@ TEST_F(TerminalTest, AHealthCheckThatCannotRunIsReportedRatherThanDropped) {
     EXPECT_TRUE(reports[0].starts_with("ledger_drift | the ledger health check could not run: repository error: "))
         << reports[0];
     EXPECT_TRUE(reports[0].ends_with(" | (none) | ledger_health_check")) << reports[0];
+}
+
+// The terminal hands its one clock to all it builds: the kept copy of the
+// database a restore replaces, the reports of crashes and drift, and the
+// state the commands use.
+TEST_F(TerminalTest, WhatTheStartBuildsReadsTheTerminalsClock) {
+    write_primary_role();
+    {
+        const auto first = start();
+        ASSERT_NE(first->state(), nullptr);
+        exec(*first->state(),
+             "INSERT INTO accounts (id, name, type) VALUES (1, 'Cash', 'asset');"
+             "INSERT INTO journal_entries (id, entry_date, source_type) VALUES (1, '2024-01-02', 'manual');"
+             "INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES (1, 1, 10, 0);");
+    }
+    fs::copy_file(database(), data() / "pending_restore.sqlite");
+    write_file(panic_log(), "2024-05-01T10:00:00Z\tsrc/sale.cpp:10:5\tcrash\n");
+    clock_->set(std::chrono::sys_days{std::chrono::year{2031} / 12 / 31} + std::chrono::hours{23} +
+                std::chrono::minutes{59} + std::chrono::seconds{9});
+
+    const auto second = start();
+    ASSERT_NE(second->state(), nullptr);
+    EXPECT_EQ(second->state()->clock, clock_);
+    EXPECT_TRUE(fs::exists(data() / "harbek.before-restore-20311231-235909.sqlite"));
+    auto reports = second->state()->error_reports->list_pending_reports(10);
+    ASSERT_TRUE(reports) << reports.error().display();
+    std::vector<std::string> stamped;
+    for (const auto& report : *reports) {
+        stamped.push_back(report.error_type + " " + report.occurred_at + " " + report.created_at);
+    }
+    EXPECT_EQ(stamped, (std::vector<std::string>{
+                           "panic 2031-12-31T23:59:09+00:00 2031-12-31T23:59:09+00:00",
+                           "ledger_drift 2031-12-31T23:59:09+00:00 2031-12-31T23:59:09+00:00",
+                       }));
 }
 
 // ---- One initialisation per process -----------------------------------------------

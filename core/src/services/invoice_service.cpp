@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <ctime>
 #include <map>
 #include <string>
 
@@ -103,15 +102,6 @@ JournalEntry invoice_entry(const Invoice& invoice, std::string entry_date, std::
     entry.source_id = invoice.id;
     entry.created_by = created_by;
     return entry;
-}
-
-std::string local_today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
 }
 
 }  // namespace
@@ -368,8 +358,9 @@ Result<std::int64_t> record_credit_note(InvoiceRepository& invoices, const NewCr
     return invoices.record_credit_note(input, *credited, {*invoice, lines}, entry, journal_lines, stock);
 }
 
-Result<std::vector<ArAgingRow>> get_ar_aging(InvoiceRepository& invoices) {
-    return get_ar_aging(invoices, local_today());
+Result<std::vector<ArAgingRow>> get_ar_aging(InvoiceRepository& invoices, const Clock& clock) {
+    // Due dates are the shopkeeper's days, so an invoice falls overdue at local midnight.
+    return get_ar_aging(invoices, clock.today_local());
 }
 
 Result<std::vector<ArAgingRow>> get_ar_aging(InvoiceRepository& invoices, std::string_view as_of_date) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/clock.hpp"
 #include "domain/error.hpp"
 #include "domain/invoice_records.hpp"
 #include "domain/records.hpp"
@@ -47,9 +48,9 @@ Result<std::int64_t> record_payment(InvoiceRepository& invoices, const RecordPay
 Result<std::int64_t> record_credit_note(InvoiceRepository& invoices, const NewCreditNoteInput& input,
                                         std::optional<std::int64_t> tax_payable_account_id);
 
-// As of today in the local time zone.
-Result<std::vector<ArAgingRow>> get_ar_aging(InvoiceRepository& invoices);
-// As of a given "%Y-%m-%d" date, for callers that hold their own clock.
+// As of the clock's local today.
+Result<std::vector<ArAgingRow>> get_ar_aging(InvoiceRepository& invoices, const Clock& clock);
+// As of a given "%Y-%m-%d" date.
 Result<std::vector<ArAgingRow>> get_ar_aging(InvoiceRepository& invoices, std::string_view as_of_date);
 
 Result<Page<InvoiceSummary>> get_invoice_page(InvoiceRepository& invoices, const PageRequest& request);

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "fakes/fake_clock.hpp"
 #include "fakes/fake_invoice_repository.hpp"
 #include "fakes/fake_product_repository.hpp"
 
@@ -752,9 +754,6 @@ TEST(InvoiceReads, DetailAgingAndCandidates) {
     shop.invoices.aging = {{3, "Amina", 100, 0, 0, 0, 0, 100}};
     EXPECT_EQ(*invoice_service::get_ar_aging(shop.invoices, "2026-04-01"), shop.invoices.aging);
     EXPECT_EQ(shop.invoices.aging_as_of, "2026-04-01");
-    ASSERT_TRUE(invoice_service::get_ar_aging(shop.invoices));
-    ASSERT_EQ(shop.invoices.aging_as_of->size(), 10u);
-    EXPECT_EQ((*shop.invoices.aging_as_of)[4], '-');
 
     shop.invoices.candidates = {{1, 514, "252615000000", "2026-03-10T09:00", "k-1", std::nullopt, "2026-03-10 09:00:05",
                                  "amount"}};
@@ -765,6 +764,31 @@ TEST(InvoiceReads, DetailAgingAndCandidates) {
     EXPECT_EQ(invoice_service::get_invoice_detail(shop.invoices, 5).error(), CoreError::repository("disk I/O error"));
     EXPECT_EQ(invoice_service::get_ar_aging(shop.invoices, "2026-04-01").error(),
               CoreError::repository("disk I/O error"));
+}
+
+// An invoice falls overdue on the shopkeeper's day, so the aging is as of the
+// local date even where the UTC date is still the day before.
+TEST(InvoiceReads, AgingIsAsOfTheLocalToday) {
+    using namespace std::chrono;
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        const char* zone;
+        Clock::TimePoint time;
+        const char* as_of;
+    };
+    const auto march_5 = sys_days{2024y / March / 5};
+    const Case cases[] = {
+        {"east, before local midnight", "EAT-3", march_5 + 20h + 59min, "2024-03-05"},
+        {"east, after local midnight", "EAT-3", march_5 + 21h + 1min, "2024-03-06"},
+        {"west, after UTC midnight", "HST10", march_5 + 24h + 1min, "2024-03-05"},
+    };
+    for (const auto& c : cases) {
+        const testing::ScopedTimeZone zone(c.zone);
+        Shop shop;
+        ASSERT_TRUE(invoice_service::get_ar_aging(shop.invoices, testing::FakeClock(c.time))) << c.name;
+        EXPECT_EQ(shop.invoices.aging_as_of, c.as_of) << c.name;
+    }
 }
 
 TEST(InvoiceReads, RepositoryFailuresPassThroughPostings) {
