@@ -1,7 +1,8 @@
 // A hostile client on the window's command channel. Every command that takes a
 // text, an amount, a quantity or a date gets each kind of bad value in each
 // such argument, as JSON text through the same parse and dispatch the channel
-// uses. Each must be refused with a short, clean text and leave every table as
+// uses; an argument that takes a text or a date also gets text that is not
+// UTF-8. Each must be refused with a short, clean text and leave every table as
 // it was, and the same request with its good value must then go through, so
 // the refusal came from the bad value. Afterwards the shop still signs in,
 // lists, reports and passes its ledger health check.
@@ -49,11 +50,23 @@ std::vector<BadValue> bad_values(Kind kind) {
                                       {"month 13, day 45", R"("2024-13-45")"},
                                       {"February 30th", R"("2024-02-30")"},
                                       megabyte};
+    // Text that is not UTF-8, raw or escaped: the channel's parse refuses it
+    // before any reader sees it, so no such bytes are stored or echoed.
+    const std::vector<BadValue> not_utf8{{"a raw 0xFF byte", "\"a\xFF" "b\""},
+                                         {"an overlong NUL", "\"a\xC0\x80" "b\""},
+                                         {"an encoded surrogate", "\"a\xED\xA0\x80" "b\""},
+                                         {"a truncated sequence", "\"a\xE2\x82\""},
+                                         {"a code point past U+10FFFF", "\"a\xF4\x90\x80\x80" "b\""},
+                                         {"a lone surrogate escape", R"("a\ud800b")"}};
+    const auto texts = [&not_utf8](std::vector<BadValue> values) {
+        values.insert(values.end(), not_utf8.begin(), not_utf8.end());
+        return values;
+    };
     const BadValue lowest{"the lowest integer", "-9223372036854775808"};
     const BadValue highest{"the highest integer", "9223372036854775807"};
     switch (kind) {
-        case Kind::Name: return {{"201 characters", text_of(201)}, megabyte};
-        case Kind::Memo: return {{"2,001 characters", text_of(2001)}, megabyte};
+        case Kind::Name: return texts({{"201 characters", text_of(201)}, megabyte});
+        case Kind::Memo: return texts({{"2,001 characters", text_of(2001)}, megabyte});
         case Kind::Amount:
             return {{"a negative amount", "-1"}, {"one cent past 10^14", "100000000000001"}, lowest, highest};
         case Kind::PositiveAmount:
@@ -68,7 +81,7 @@ std::vector<BadValue> bad_values(Kind kind) {
                     highest};
         case Kind::Count: return {{"a negative count", "-1"}, {"one past 10^9", "1000000001"}};
         case Kind::Date:
-        case Kind::DateBound: return dates;
+        case Kind::DateBound: return texts(dates);
     }
     return {};
 }
