@@ -1,0 +1,58 @@
+// The settings query and update every screen shares, and where the business
+// logo is shown from.
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+
+import { currentTerminalRole, type TerminalRole } from "./command";
+import { invoke, type AppSettings } from "./commands";
+import { queryKeys } from "./queryClient";
+import { convertFileSrc } from "./shell";
+
+export function useSettings() {
+  return useQuery({ queryKey: queryKeys.settings, queryFn: () => invoke("get_settings") });
+}
+
+// The fields of `edited` that differ from `base`, laid over the settings as
+// stored now: a save sends back what another terminal changed meanwhile
+// instead of the copy this screen loaded.
+export function mergeChangedSettings(stored: AppSettings, base: AppSettings, edited: AppSettings): AppSettings {
+  const merged: Record<string, unknown> = { ...stored };
+  for (const key of Object.keys(edited) as (keyof AppSettings)[]) {
+    if (edited[key] !== base[key]) merged[key] = edited[key];
+  }
+  return merged as unknown as AppSettings;
+}
+
+export interface SettingsChange {
+  // The settings as the screen loaded them, and as the user left them.
+  base: AppSettings;
+  edited: AppSettings;
+}
+
+// Re-reads the stored settings, applies only the changed fields and saves
+// the whole record; on success every reader of ["settings"] reads again.
+export async function saveSettingsChange({ base, edited }: SettingsChange): Promise<AppSettings> {
+  const stored = await invoke("get_settings");
+  const merged = mergeChangedSettings(stored, base, edited);
+  await invoke("update_settings", { settings: merged });
+  return merged;
+}
+
+export function useSaveSettings() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: saveSettingsChange,
+    onSuccess: () => client.invalidateQueries({ queryKey: queryKeys.settings }),
+  });
+}
+
+// Where a screen shows the business logo: on a secondary the primary's
+// /logo, on a primary the stored copy through the window's asset scheme;
+// null when there is none to show.
+export function primaryLogoAddress(
+  settings: Pick<AppSettings, "logo_path"> | undefined,
+  role: TerminalRole | null = currentTerminalRole(),
+): string | null {
+  if (role?.role === "secondary") return `http://${role.primary_ip}:${role.primary_port}/logo`;
+  const path = settings?.logo_path;
+  return path ? convertFileSrc(path) : null;
+}
