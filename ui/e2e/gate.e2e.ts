@@ -3,9 +3,10 @@
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-import { chromium, type Browser, type BrowserContext } from "playwright-core";
+import type { Browser, BrowserContext } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
+import { launchBrowser, newPage, screenshot } from "./support/browser";
 import { startBridge, type RunningBridge } from "./support/bridge";
 import { StartGatePage } from "./support/startGatePage";
 import {
@@ -30,18 +31,7 @@ let gate: StartGatePage;
 const stubs: StubPrimary[] = [];
 
 beforeAll(async () => {
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  browser = await launchBrowser();
 });
 
 afterAll(async () => {
@@ -50,10 +40,9 @@ afterAll(async () => {
 
 beforeEach(async () => {
   bridge = await startBridge();
-  context = await browser.newContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(15_000);
-  gate = new StartGatePage(page);
+  const opened = await newPage(browser);
+  context = opened.context;
+  gate = new StartGatePage(opened.page);
 });
 
 afterEach(async () => {
@@ -85,7 +74,7 @@ describe("a terminal without a role", () => {
     expect(await gate.connectChoice().textContent()).toContain(
       "This is an extra register, connecting to an existing Main Terminal.",
     );
-    await gate.page.screenshot({ path: "/tmp/gate-device-setup.png" });
+    await screenshot(gate.page, "gate-device-setup");
   });
 
   it("becomes the primary with Main Terminal, and later starts skip the set-up", async () => {
@@ -97,7 +86,7 @@ describe("a terminal without a role", () => {
 
     await gate.page.reload();
     // No user has a PIN yet.
-    await gate.heading("Create the first user").waitFor();
+    await gate.heading("Set up your account").waitFor();
     expect(await gate.setupHeading().count()).toBe(0);
   });
 });
@@ -207,7 +196,7 @@ describe("pairing with a primary", () => {
     await gate.button("Continue").click();
     await gate.text(`Connecting to Primary Terminal at 127.0.0.1:${stub.port}…`).waitFor();
     releasePing();
-    await gate.heading("Create the first user").waitFor();
+    await gate.heading("Set up your account").waitFor();
     const ping = stub.received.find((request) => request.path === "/invoke/ping");
     expect(ping?.authorization).toBe(`Bearer ${token}`);
   });
@@ -215,8 +204,8 @@ describe("pairing with a primary", () => {
 
 describe("a secondary terminal", () => {
   const firstUserAnswers = [
-    { needsFirstUser: true, heading: "Create the first user" },
-    { needsFirstUser: false, heading: "Sign in" },
+    { needsFirstUser: true, heading: "Set up your account" },
+    { needsFirstUser: false, heading: "Enter your PIN" },
   ];
 
   it.each(firstUserAnswers)(
@@ -247,7 +236,7 @@ describe("a secondary terminal", () => {
     await gate.button("Save & retry").click();
     await gate.text(`Connecting to Primary Terminal at 127.0.0.1:${stub.port}…`).waitFor();
     releasePing();
-    await gate.heading("Create the first user").waitFor();
+    await gate.heading("Set up your account").waitFor();
     expect(await bridge.readRoleFile()).toMatchObject({ role: "secondary", primary_port: stub.port });
     // The saved token stayed when only the address changed.
     const ping = stub.received.find((request) => request.path === "/invoke/ping");
@@ -272,6 +261,6 @@ describe("a secondary terminal", () => {
     await gate.text(unreachable).waitFor();
     stub.reachable = true;
     await gate.button("Retry without changes").click();
-    await gate.heading("Create the first user").waitFor();
+    await gate.heading("Set up your account").waitFor();
   });
 });

@@ -12,6 +12,9 @@ import {
 } from "../lib/command";
 import { push } from "../lib/log";
 import { appVersion } from "../lib/shell";
+import { BusinessSetup } from "../firstRun/BusinessSetup";
+import { FirstUserScreen } from "../session/FirstUserScreen";
+import { PinLogin } from "../session/PinLogin";
 import { ConnectionAttempt } from "./ConnectionAttempt";
 import { DeviceSetup } from "./DeviceSetup";
 import { errorText } from "./errorText";
@@ -124,13 +127,13 @@ export function StartGate({ children }: { children: ReactNode }) {
         />
       );
     case "business-setup":
-      return <StepPlaceholder title="Set up your business" />;
+      return <BusinessSetup onDone={firstUserCheck} />;
     case "restore-data":
       return <StepPlaceholder title="Restore your data" />;
     case "first-user":
-      return <StepPlaceholder title="Create the first user" />;
+      return <FirstUserScreen onDone={() => setState("login")} />;
     case "login":
-      return <StepPlaceholder title="Sign in" />;
+      return <PinLogin onLoggedIn={() => setState("ready")} />;
     case "ready":
       return (
         <>

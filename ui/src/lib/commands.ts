@@ -169,3 +169,23 @@ export function mayRun(
   if (roles === "anyone") return true;
   return role != null && roles.includes(role);
 }
+
+const ROLE_TEXT: Record<Role, string> = { owner: "Owner", bookkeeper: "Bookkeeper", cashier: "Cashier" };
+
+// What the program answers when a user of `role` sends `command`, word for
+// word, or null when it would run it: a page reached by its address shows
+// this in place of a screen it could not load.
+export function refusalText(
+  command: CommandName,
+  role: Role | null | undefined,
+  terminal?: TerminalRole["role"] | null,
+): string | null {
+  if (mayRun(command, role, terminal)) return null;
+  // The primary's endpoint does not offer what only its own window runs.
+  const rule: { access: Access; primaryOnly?: true } = COMMAND_RULES[command];
+  if (rule.primaryOnly && terminal === "secondary") return `unknown command: ${command}`;
+  if (role == null) return "invalid input: not logged in";
+  const roles = ROLES_OF[rule.access] as readonly Role[];
+  const required = roles.map((each) => ROLE_TEXT[each]).join(", ");
+  return `invalid input: this action requires one of [${required}] — your role is ${ROLE_TEXT[role]}`;
+}

@@ -1,0 +1,201 @@
+// The first run of a new primary and signing in: the business set-up, the
+// first owner's account, and the PIN login on the keypad and the keyboard.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+
+import { BusinessSetupPage } from "./pages/businessSetupPage";
+import { FirstUserPage } from "./pages/firstUserPage";
+import { PinLoginPage } from "./pages/pinLoginPage";
+import { launchBrowser, newPage, screenshot } from "./support/browser";
+import { startBridge, type RunningBridge } from "./support/bridge";
+import { StartGatePage } from "./support/startGatePage";
+import { setUpShop } from "./support/signedIn";
+
+let browser: Browser;
+let bridge: RunningBridge;
+let context: BrowserContext;
+let page: Page;
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+beforeEach(async () => {
+  bridge = await startBridge();
+  ({ context, page } = await newPage(browser));
+});
+
+afterEach(async () => {
+  await context?.close();
+  await bridge?.stop();
+});
+
+interface Settings {
+  business_name: string | null;
+  default_cash_account_id: number | null;
+}
+
+const settings = async () => (await bridge.invoke("get_settings")) as Settings;
+
+describe("the first run of a new primary", () => {
+  it("names the business, then creates the owner, who signs in", async () => {
+    const gate = new StartGatePage(page);
+    const business = new BusinessSetupPage(page);
+    const firstUser = new FirstUserPage(page);
+    const login = new PinLoginPage(page);
+
+    await gate.open(bridge.url);
+    await gate.mainTerminal().click();
+    await business.heading().waitFor();
+    await business.text("This shows up on receipts, invoices, and everywhere else in the app.").waitFor();
+    await business.text("No logo").waitFor();
+    expect(await business.logoButton().textContent()).toBe("Upload logo (optional)");
+
+    // Blanks alone are no name.
+    expect(await business.continueButton().isDisabled()).toBe(true);
+    await business.name().fill("   ");
+    expect(await business.continueButton().isDisabled()).toBe(true);
+    await business.name().fill("  Hodan's Corner Shop  ");
+    expect(await business.continueButton().isEnabled()).toBe(true);
+    await screenshot(page, "business-setup");
+    await business.continueButton().click();
+
+    await firstUser.heading().waitFor();
+    expect((await settings()).business_name).toBe("Hodan's Corner Shop");
+    await firstUser
+      .text("You're the first person here — this account is automatically the Owner.")
+      .waitFor();
+    expect(await firstUser.createButton().isDisabled()).toBe(true);
+    await firstUser.name().fill("Amina");
+    await firstUser.pin().fill("12345");
+    expect(await firstUser.createButton().isDisabled()).toBe(true);
+    await firstUser.pin().fill("123456");
+    expect(await firstUser.createButton().isEnabled()).toBe(true);
+    await screenshot(page, "first-user");
+    await firstUser.createButton().click();
+
+    await login.heading().waitFor();
+    expect(await bridge.invoke("list_users")).toContainEqual({
+      id: expect.any(Number),
+      name: "Amina",
+      role: "owner",
+      is_active: true,
+    });
+    expect((await settings()).default_cash_account_id).not.toBeNull();
+    await screenshot(page, "pin-login");
+    await login.tapPin("123456");
+    await login.heading().waitFor({ state: "detached" });
+  });
+
+  it("shows the settings' refusal under the name and keeps it for another try", async () => {
+    await page.route("**/invoke/update_settings", (route) =>
+      route.fulfill({ status: 422, contentType: "application/json", body: JSON.stringify("invalid input: disk is full") }),
+    );
+    const business = new BusinessSetupPage(page);
+    await page.goto(bridge.url);
+    await new StartGatePage(page).mainTerminal().click();
+    await business.saveName("Hodan's Corner Shop");
+    await business.text("invalid input: disk is full").waitFor();
+    await business.heading().waitFor();
+    expect(await business.name().inputValue()).toBe("Hodan's Corner Shop");
+    expect((await settings()).business_name).toBeNull();
+  });
+});
+
+describe("the first-user screen", () => {
+  beforeEach(async () => {
+    await bridge.invoke("confirm_primary_setup");
+    await page.goto(bridge.url);
+  });
+
+  it("keeps only the first six digits of a pasted PIN", async () => {
+    const firstUser = new FirstUserPage(page);
+    await firstUser.pin().focus();
+    await firstUser.pin().fill("12-34 56-78");
+    expect(await firstUser.pin().inputValue()).toBe("123456");
+    await firstUser.pin().pressSequentially("9a");
+    expect(await firstUser.pin().inputValue()).toBe("123456");
+  });
+
+  it.each([
+    { recommended: true, seeded: true },
+    { recommended: false, seeded: false },
+  ])("with the accounts box ticked $recommended seeds the chart: $seeded", async ({ recommended, seeded }) => {
+    const firstUser = new FirstUserPage(page);
+    const login = new PinLoginPage(page);
+    await firstUser.create("Amina", "246810", { recommended });
+    await login.heading().waitFor();
+    expect((await settings()).default_cash_account_id !== null).toBe(seeded);
+    expect(((await bridge.invoke("list_accounts")) as unknown[]).length > 0).toBe(seeded);
+  });
+
+  it("shows the program's refusal and keeps what was typed", async () => {
+    const firstUser = new FirstUserPage(page);
+    await firstUser.create("   ", "246810");
+    await firstUser.text("invalid input: name must not be empty").waitFor();
+    expect(await firstUser.name().inputValue()).toBe("   ");
+    expect(await firstUser.pin().inputValue()).toBe("246810");
+    expect(await bridge.invoke("needs_first_user_setup")).toBe(true);
+  });
+});
+
+describe("the PIN login", () => {
+  let login: PinLoginPage;
+
+  beforeEach(async () => {
+    await setUpShop(bridge);
+    login = new PinLoginPage(page);
+    await page.goto(bridge.url);
+    await login.heading().waitFor();
+  });
+
+  // Signed in as the cashier, the bridge's session refuses what only an owner may do.
+  const cashierRefusal = "invalid input: this action requires one of [Owner] — your role is Cashier";
+  async function expectSignedInAsCashier() {
+    await login.heading().waitFor({ state: "detached" });
+    await expect(
+      bridge.invoke("create_user", { input: { name: "Dahir", pin: "999999", role: "cashier" } }),
+    ).rejects.toThrow(cashierRefusal);
+  }
+
+  it.each([
+    { how: "on the keypad", enter: (pin: string) => login.tapPin(pin) },
+    { how: "on the keyboard", enter: (pin: string) => login.typePin(pin) },
+  ])("signs in $how with the sixth digit", async ({ enter }) => {
+    await enter("11235");
+    await login.waitForDots(5);
+    expect(await login.heading().isVisible()).toBe(true);
+    await enter("8");
+    await expectSignedInAsCashier();
+  });
+
+  it("shows a wrong PIN's refusal, clears the dots, and signs in at the next try", async () => {
+    await login.typePin("000000");
+    await login.text("invalid input: incorrect PIN").waitFor();
+    await login.waitForDots(0);
+    await screenshot(page, "pin-login-refused");
+    // The refusal stays until the next sixth digit.
+    await login.tapPin("11235");
+    expect(await login.text("invalid input: incorrect PIN").isVisible()).toBe(true);
+    await login.tapPin("8");
+    await expectSignedInAsCashier();
+  });
+
+  it("removes digits with Backspace and ignores other keys", async () => {
+    await login.typePin("12");
+    await page.keyboard.press("Backspace");
+    await login.waitForDots(1);
+    await login.key("⌫").click();
+    await login.waitForDots(0);
+    // Nothing to remove, and nothing else counts.
+    await page.keyboard.press("Backspace");
+    for (const key of ["a", "Enter", "Space", "Control+1"]) await page.keyboard.press(key);
+    expect(await login.filledDots()).toBe(0);
+    await login.typePin("112358");
+    await expectSignedInAsCashier();
+  });
+});
