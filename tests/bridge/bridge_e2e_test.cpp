@@ -651,6 +651,8 @@ TEST(BridgeStartupTest, BadOptionsEndTheBridgeBeforeItListens) {
         {{"--data-dir", data, "--port", "0", "--pin-cost", "3"}, 2, "--pin-cost wants a number from 4 to 31, not \"3\""},
         {{"--data-dir", data, "--port", "0", "--pin-cost", "12x"}, 2,
          "--pin-cost wants a number from 4 to 31, not \"12x\""},
+        {{"--data-dir", data, "--port", "0", "--print-command-table"}, 2,
+         "--print-command-table takes no other option"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -697,6 +699,45 @@ TEST(BridgeStartupTest, ABrokenCommandTableStopsTheStartNamingEachCommand) {
         << printed;
     EXPECT_EQ(printed.find("listening on"), std::string::npos) << printed;
     EXPECT_FALSE(fs::exists(data));
+}
+
+// The table is printed from the same start-up check, so a broken one is
+// refused rather than printed without the commands at fault.
+TEST(BridgeStartupTest, TheCommandTableIsPrintedWithoutOpeningAnything) {
+    TempFolder folder;
+    const auto [code, printed] = run_bridge_to_end({"--print-command-table"}, folder.path() / "xdg");
+    ASSERT_EQ(code, 0) << printed;
+    const auto table = json::parse(printed);
+    ASSERT_TRUE(table && table->is_object()) << printed;
+    const json::Value* commands = table->find("commands");
+    ASSERT_TRUE(commands != nullptr && commands->is_array()) << printed;
+
+    std::map<std::string, const json::Value*> by_name;
+    for (const auto& entry : commands->as_array()) {
+        const std::string& name = entry.find("name")->as_string();
+        EXPECT_TRUE(by_name.emplace(name, &entry).second) << "printed twice: " << name;
+    }
+    // A row with two keys in reading order, one trusted differently on the
+    // network, and a command to come.
+    const json::Value* update = by_name.at("update_draft_invoice");
+    EXPECT_EQ(*update->find("arguments"), json::Value(json::Array{json::Value("invoice_id"), json::Value("input")}));
+    EXPECT_EQ(*update->find("to_come"), json::Value(false));
+    const json::Value* sms = by_name.at("record_sms_payment");
+    EXPECT_EQ(*sms->find("window"), json::Value("staff"));
+    EXPECT_EQ(*sms->find("network"), json::Value("public"));
+    const json::Value* backup = by_name.at("export_backup");
+    EXPECT_TRUE(backup->find("arguments")->is_null());
+    EXPECT_EQ(*backup->find("window"), json::Value("owner"));
+    EXPECT_EQ(*backup->find("to_come"), json::Value(true));
+    EXPECT_FALSE(fs::exists(folder.path() / "xdg"));
+
+    const auto [broken_code, refusal] =
+        run_bridge_to_end({"--print-command-table"}, folder.path() / "xdg", BROKEN_TABLE_BRIDGE_PATH);
+    EXPECT_EQ(broken_code, 1);
+    EXPECT_NE(refusal.find("the command table is broken: command `get_stock_movements` has no handler"),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(refusal.find("\"commands\""), std::string::npos) << refusal;
 }
 
 // ---- The built interface -------------------------------------------------------------

@@ -5,7 +5,9 @@
 // primary role is chosen) and answers `POST /invoke/{command}` through the
 // window's own dispatcher, as the window's one caller. With --assets it also
 // serves the built interface from a folder, through the window's own asset
-// serving. Never installed.
+// serving. With --print-command-table it prints the window's command table
+// as JSON and exits, so the interface's tests can hold their command map to
+// it. Never installed.
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -36,6 +38,7 @@
 #include "commands/dispatcher.hpp"
 #include "services/user_service.hpp"
 #include "json/value.hpp"
+#include "json/writer.hpp"
 #include "shell/app_configuration.hpp"
 #include "shell/asset_serving.hpp"
 #include "startup/terminal.hpp"
@@ -62,8 +65,10 @@ constexpr int max_open_connections = 64;
 constexpr std::size_t max_discarded_bytes = 64 * 1024 * 1024;
 
 constexpr std::string_view invoke_prefix = "/invoke/";
+constexpr std::string_view print_table_flag = "--print-command-table";
 constexpr std::string_view usage =
-    "usage: command-bridge --data-dir DIR --port PORT [--assets DIR] [--vendor-url URL] [--pin-cost N]";
+    "usage: command-bridge --data-dir DIR --port PORT [--assets DIR] [--vendor-url URL] [--pin-cost N]\n"
+    "       command-bridge --print-command-table";
 
 struct Options {
     std::filesystem::path data_dir;
@@ -75,6 +80,8 @@ struct Options {
     // Tests that sign in often ask for bcrypt's cheapest cost; the rules do
     // not depend on it, and the program itself always hashes at full cost.
     std::optional<int> pin_cost;
+    // Print the command table and open nothing.
+    bool print_command_table = false;
 };
 
 std::expected<std::uint16_t, std::string> parse_port(std::string_view text) {
@@ -88,10 +95,15 @@ std::expected<std::uint16_t, std::string> parse_port(std::string_view text) {
 
 std::expected<Options, std::string> parse_options(int argc, char** argv) {
     Options options;
+    if (argc == 2 && argv[1] == print_table_flag) {
+        options.print_command_table = true;
+        return options;
+    }
     bool have_data_dir = false;
     bool have_port = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
+        if (flag == print_table_flag) return std::unexpected(fmt::format("{} takes no other option", flag));
         if (flag != "--data-dir" && flag != "--port" && flag != "--assets" && flag != "--vendor-url" &&
             flag != "--pin-cost") {
             return std::unexpected(fmt::format("unknown option \"{}\"", flag));
@@ -323,7 +335,42 @@ void run_connection(tcp::socket socket, Bridge& bridge, std::atomic<int>& open_c
     --open_connections;
 }
 
+// Every command of the window's table in its order, the rows with their
+// argument keys and then the commands to come, whose keys are not known yet.
+std::string command_table_json(const commands::CommandTable& table) {
+    json::Writer writer;
+    writer.begin_object().key("commands").begin_array();
+    for (const auto& entry : table.authorization()) {
+        const commands::CommandRow* row = table.find(entry.command);
+        writer.begin_object().field("name", entry.command).key("arguments");
+        if (row != nullptr) {
+            writer.value(row->arguments);
+        } else {
+            writer.value(nullptr);
+        }
+        writer.field("window", commands::to_text(entry.window))
+            .field("network", commands::to_text(entry.network))
+            .field("to_come", row == nullptr)
+            .end_object();
+    }
+    writer.end_array().end_object();
+    return writer.take();
+}
+
+int print_command_table() {
+    const auto& table = commands::CommandTable::window();
+    // A command at fault is left out of the table; printing the rest would
+    // pass it off as missing.
+    if (auto refusal = commands::start_refusal(table)) {
+        fmt::print(stderr, "command-bridge: {}\n", *refusal);
+        return 1;
+    }
+    fmt::print("{}\n", command_table_json(table));
+    return 0;
+}
+
 int run(const Options& options) {
+    if (options.print_command_table) return print_command_table();
     // Refused as the program refuses it, before the data folder is touched.
     if (auto refusal = commands::start_refusal(commands::CommandTable::window())) {
         fmt::print(stderr, "command-bridge: {}\n", *refusal);
