@@ -2,7 +2,7 @@
 // the local date differ around midnight; set before the workers start.
 process.env.TZ = "Etc/GMT-3";
 
-import { defineConfig, mergeConfig } from "vitest/config";
+import { configDefaults, defineConfig, mergeConfig } from "vitest/config";
 import viteConfig from "./vite.config.ts";
 
 export default mergeConfig(
@@ -11,6 +11,8 @@ export default mergeConfig(
     test: {
       environment: "jsdom",
       include: ["src/**/*.test.{ts,tsx}"],
+      // Needs the built command bridge: `npm run contract`.
+      exclude: [...configDefaults.exclude, "src/**/*.contract.test.ts"],
       restoreMocks: true,
       unstubGlobals: true,
     },
