@@ -5,7 +5,8 @@ import { useState, type FormEvent } from "react";
 import { Button } from "../components/ui/button";
 import { Input } from "../components/ui/input";
 import { Label } from "../components/ui/label";
-import { currentTerminalRole, reloadTerminalRole, runCommand } from "../lib/command";
+import { currentTerminalRole, reloadTerminalRole } from "../lib/command";
+import { invoke } from "../lib/commands";
 import { errorText } from "./errorText";
 
 export type ConnectionFormVariant = "compact" | "full";
@@ -35,7 +36,7 @@ export function ConnectionForm({
     try {
       // The saved token stays: only the address changes here.
       const cached = currentTerminalRole();
-      await runCommand("save_secondary_config", {
+      await invoke("save_secondary_config", {
         input: {
           primary_ip: address,
           primary_port: Number.parseInt(port, 10),

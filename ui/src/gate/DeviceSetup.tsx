@@ -6,7 +6,7 @@ import { LoaderCircle, MonitorSmartphone, Server } from "lucide-react";
 import { Button } from "../components/ui/button";
 import { Input } from "../components/ui/input";
 import { Label } from "../components/ui/label";
-import { runCommand } from "../lib/command";
+import { invoke } from "../lib/commands";
 import { errorText } from "./errorText";
 import { requestPairing } from "./pairing";
 
@@ -28,7 +28,7 @@ export function DeviceSetup({ onComplete }: { onComplete: () => Promise<void> })
     setBusy(true);
     try {
       if (!primaryConfirmed.current) {
-        await runCommand("confirm_primary_setup");
+        await invoke("confirm_primary_setup");
         primaryConfirmed.current = true;
       }
       await onComplete();
@@ -46,7 +46,7 @@ export function DeviceSetup({ onComplete }: { onComplete: () => Promise<void> })
     try {
       const portNumber = Number.parseInt(port, 10);
       const token = await requestPairing(address, portNumber, deviceName, code);
-      await runCommand("save_secondary_config", {
+      await invoke("save_secondary_config", {
         input: { primary_ip: address, primary_port: portNumber, device_token: token },
       });
       setStep("secondary-done");

@@ -3,13 +3,13 @@
 import { useQuery } from "@tanstack/react-query";
 import { CircleAlert } from "lucide-react";
 
-import { runCommand } from "../lib/command";
+import { invoke } from "../lib/commands";
 import { POLL_MS, queryKeys } from "../lib/queryClient";
 
 export function PrimaryConnectionCheck() {
   const check = useQuery({
     queryKey: queryKeys.primaryConnectionCheck,
-    queryFn: () => runCommand("ping"),
+    queryFn: () => invoke("ping"),
     refetchInterval: POLL_MS.primaryConnectionCheck,
     retry: false,
   });

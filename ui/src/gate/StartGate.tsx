@@ -4,12 +4,8 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { CircleAlert } from "lucide-react";
 
 import { Button } from "../components/ui/button";
-import {
-  currentTerminalRole,
-  loadTerminalRole,
-  runCommand,
-  type TerminalRole,
-} from "../lib/command";
+import { currentTerminalRole, loadTerminalRole, type TerminalRole } from "../lib/command";
+import { invoke } from "../lib/commands";
 import { push } from "../lib/log";
 import { appVersion } from "../lib/shell";
 import { BusinessSetup } from "../firstRun/BusinessSetup";
@@ -42,19 +38,19 @@ export function StartGate({ children }: { children: ReactNode }) {
   const started = useRef(false);
 
   async function firstUserCheck() {
-    const needsFirstUser = await runCommand("needs_first_user_setup");
+    const needsFirstUser = await invoke("needs_first_user_setup");
     setState(needsFirstUser === true ? "first-user" : "login");
   }
 
   async function connectionAttempt() {
     setConnectionError(null);
     try {
-      await runCommand("ping");
+      await invoke("ping");
       // Beside the first-user check: its message may arrive after the gate
       // has moved on, and shows once the application is in use.
       void compareVersions(
         async () => appVersion(),
-        async () => String(await runCommand("get_app_version")),
+        () => invoke("get_app_version"),
       ).then((message) => {
         if (message !== undefined) setVersionMessage(message);
       });
@@ -73,7 +69,7 @@ export function StartGate({ children }: { children: ReactNode }) {
   async function start() {
     setStartError(null);
     try {
-      if ((await runCommand("needs_terminal_setup")) === true) {
+      if ((await invoke("needs_terminal_setup")) === true) {
         setState("needs-setup");
         return;
       }

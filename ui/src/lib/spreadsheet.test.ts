@@ -61,7 +61,7 @@ describe("spreadsheet import", () => {
 
   it("returns nothing and runs no command when the dialog is cancelled", async () => {
     dialogPath = null;
-    await expect(importSpreadsheet("import_customers")).resolves.toBeNull();
+    await expect(importSpreadsheet("import_customers", { created_by: 1 })).resolves.toBeNull();
     expect(invoke).not.toHaveBeenCalled();
   });
 
@@ -71,7 +71,7 @@ describe("spreadsheet import", () => {
       if (op === "read_file") throw "file not found";
       return undefined;
     });
-    await expect(importSpreadsheet("import_suppliers")).resolves.toBeNull();
+    await expect(importSpreadsheet("import_suppliers", { created_by: 1 })).resolves.toBeNull();
     expect(shell).toHaveBeenCalledWith("message", { text: "Import failed: Error: file not found" });
     expect(invoke).not.toHaveBeenCalled();
   });

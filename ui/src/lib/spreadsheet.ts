@@ -1,15 +1,32 @@
 // Spreadsheet export and import: the workbook travels as base64 between the
 // command and the file the user picked in the native dialog.
-import { runCommand } from "./command";
+import { invoke, type ArgsOf, type ArgsParameter, type ReplyOf } from "./commands";
 import { alertMessage, openFileDialog, readFileBase64, saveFileDialog, writeFileBase64, type FileFilter } from "./shell";
 
 const EXCEL: FileFilter[] = [{ name: "Excel", extensions: ["xlsx"] }];
 
-export async function exportSpreadsheet(stem: string, defaultName: string, args: object = {}): Promise<void> {
+// The stems whose `_bytes` forms carry the workbook: each `${stem}_bytes` is
+// a declared command, so a stem without one fails the type check.
+export type ExportStem =
+  | "export_products"
+  | "export_customers"
+  | "export_suppliers"
+  | "export_balance_sheet"
+  | "export_income_statement";
+export type ImportStem = "import_products" | "import_customers" | "import_suppliers";
+
+// What an import sends beside the workbook itself.
+export type ImportFields<S extends ImportStem> = Omit<ArgsOf<`${S}_bytes`>["input"], "fileBase64">;
+
+export async function exportSpreadsheet<S extends ExportStem>(
+  stem: S,
+  defaultName: string,
+  ...args: ArgsParameter<`${S}_bytes`>
+): Promise<void> {
   const path = await saveFileDialog(defaultName, EXCEL);
   if (path === null) return;
   try {
-    const workbook = await runCommand<string>(`${stem}_bytes`, args);
+    const workbook = await invoke(`${stem}_bytes` as const, ...args);
     await writeFileBase64(path, workbook);
   } catch (error) {
     console.error("Export failed:", error);
@@ -19,15 +36,18 @@ export async function exportSpreadsheet(stem: string, defaultName: string, args:
 
 // The command's import result, or null when cancelled or failed (the
 // failure has then been shown).
-export async function importSpreadsheet<R = unknown>(
-  stem: string,
-  extra: Record<string, unknown> = {},
-): Promise<R | null> {
+export async function importSpreadsheet<S extends ImportStem>(
+  stem: S,
+  extra: ImportFields<S>,
+): Promise<ReplyOf<`${S}_bytes`> | null> {
   const path = await openFileDialog(EXCEL);
   if (path === null) return null;
   try {
     const fileBase64 = await readFileBase64(path);
-    return await runCommand<R>(`${stem}_bytes`, { input: { fileBase64, ...extra } });
+    // Built from the command's own input record; only the generic stem keeps
+    // TypeScript from seeing so.
+    const args = [{ input: { fileBase64, ...extra } }] as ArgsParameter<`${S}_bytes`>;
+    return await invoke(`${stem}_bytes` as const, ...args);
   } catch (error) {
     console.error("Import failed:", error);
     await alertMessage(`Import failed: ${String(error)}`);
