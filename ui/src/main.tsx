@@ -4,6 +4,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router";
+import { AppRoutes } from "./app/routes";
 import { ErrorBoundary } from "./components/ErrorBoundary";
 import { StartGate } from "./gate/StartGate";
 import { installContextMenuRule } from "./lib/contextMenu";
@@ -17,8 +18,9 @@ createRoot(document.getElementById("root")!).render(
     <QueryClientProvider client={queryClient}>
       <ErrorBoundary>
         <StartGate>
-          {/* The application shell's routes go inside this router. */}
-          <BrowserRouter />
+          <BrowserRouter>
+            <AppRoutes />
+          </BrowserRouter>
         </StartGate>
       </ErrorBoundary>
     </QueryClientProvider>

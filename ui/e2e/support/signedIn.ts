@@ -4,6 +4,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 
 import { PinLoginPage } from "../pages/pinLoginPage";
+import { ShellPage } from "../pages/shellPage";
 import { newPage } from "./browser";
 import { startBridge, type RunningBridge } from "./bridge";
 
@@ -56,11 +57,13 @@ export interface SignedIn {
   user: StaffMember;
   staff: Record<StaffRole, StaffMember>;
   login: PinLoginPage;
+  shell: ShellPage;
   // Closes the page and stops the bridge, removing its data folder.
   close(): Promise<void>;
 }
 
-// Resolves once the PIN login has been left for the application.
+// Resolves once the application shows: a cashier's register at /pos, the
+// others' Overview at /.
 export async function signedInAs(browser: Browser, role: StaffRole, options: ShopOptions = {}): Promise<SignedIn> {
   const bridge = await startBridge();
   try {
@@ -69,7 +72,8 @@ export async function signedInAs(browser: Browser, role: StaffRole, options: Sho
     const login = new PinLoginPage(page);
     await page.goto(bridge.url);
     await login.signIn(staff[role].pin);
-    await login.heading().waitFor({ state: "detached" });
+    const shell = new ShellPage(page);
+    await (role === "cashier" ? shell.exitPos() : shell.posMode()).waitFor();
     return {
       bridge,
       context,
@@ -77,6 +81,7 @@ export async function signedInAs(browser: Browser, role: StaffRole, options: Sho
       user: staff[role],
       staff,
       login,
+      shell,
       async close() {
         await context.close();
         await bridge.stop();

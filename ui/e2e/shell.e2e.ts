@@ -1,0 +1,231 @@
+// The application shell once signed in: what each role is offered, the
+// cashier's register, a hidden screen reached by its address, signing out
+// and the sidebar's shortcut.
+import type { Browser } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+
+import { launchBrowser, screenshot } from "./support/browser";
+import { signedInAs, type SignedIn, type StaffRole } from "./support/signedIn";
+
+let browser: Browser;
+let session: SignedIn | undefined;
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+afterEach(async () => {
+  await session?.close();
+  session = undefined;
+});
+
+async function signIn(role: StaffRole, options = {}) {
+  session = await signedInAs(browser, role, options);
+  return session;
+}
+
+const managerRefusal = "invalid input: this action requires one of [Owner, Bookkeeper] — your role is Cashier";
+
+const everything = {
+  tabs: ["Overview", "Accounts", "Journal", "Report"],
+  manage: ["Products", "Customers", "Invoices", "Reconciliation", "Suppliers", "Purchase Orders"],
+  direct: ["Users", "Activities", "Alerts", "Settings"],
+};
+
+describe("what each role is offered", () => {
+  it.each([
+    { role: "owner", start: "/", ...everything },
+    { role: "bookkeeper", start: "/", ...everything },
+    // The journal, suppliers and purchase orders are an owner's or a
+    // bookkeeper's to read, so their entries are not offered to a cashier.
+    {
+      role: "cashier",
+      start: "/pos",
+      tabs: [],
+      manage: ["Products", "Customers", "Invoices", "Reconciliation"],
+      direct: ["Users", "Alerts", "Settings"],
+    },
+  ] as const)("a signed-in $role", async ({ role, start, tabs, manage, direct }) => {
+    const { shell, bridge } = await signIn(role);
+    expect(shell.path()).toBe(start);
+    // A cashier's "/" is the register; the main layout shows on its other paths.
+    if (role === "cashier") await shell.visit("/products");
+    await shell.posMode().waitFor();
+
+    expect(await shell.tabLabels()).toEqual(tabs);
+    expect(await shell.manageTitles()).toEqual(manage);
+    expect(await shell.sidebarTitles()).toEqual(direct);
+
+    // The program agrees with what was hidden.
+    const suppliers = bridge.invoke("list_suppliers");
+    if (role === "cashier") await expect(suppliers).rejects.toThrow(managerRefusal);
+    else await expect(suppliers).resolves.toEqual([]);
+  });
+
+  it("shows the owner's shell with the business, the role and the Overview", async () => {
+    const { shell, page, bridge } = await signIn("owner", { businessName: "Hodan's Corner Shop" });
+    await shell.heading("Overview").waitFor();
+    expect(await shell.businessName().textContent()).toBe("Hodan's Corner Shop");
+    expect(((await bridge.invoke("get_settings")) as { business_name: string }).business_name).toBe(
+      "Hodan's Corner Shop",
+    );
+    expect(await shell.userMenu().getAttribute("aria-label")).toBe("Amina Warsame, Owner");
+    expect(await shell.userMenu().textContent()).toContain("Owner");
+    expect(await shell.activeTab().textContent()).toBe("Overview");
+    await screenshot(page, "shell-owner");
+
+    await shell.manageButton().click();
+    await shell.menuItems().first().waitFor();
+    await screenshot(page, "shell-manage-menu");
+    await shell.page.getByRole("menuitem", { name: "Products" }).click();
+    await shell.heading("Products").waitFor();
+    expect(shell.path()).toBe("/products");
+    expect(await shell.manageButton().getAttribute("data-active")).toBe("true");
+    expect(await shell.activeTab().count()).toBe(0);
+
+    await shell.userMenu().click();
+    await shell.menuItems().first().waitFor();
+    await screenshot(page, "shell-user-menu");
+    await page.keyboard.press("Escape");
+  });
+
+  it("shows Velmor while no business name is saved", async () => {
+    const { shell, bridge } = await signIn("bookkeeper");
+    expect(await shell.businessName().textContent()).toBe("Velmor");
+    expect(((await bridge.invoke("get_settings")) as { business_name: string | null }).business_name).toBeNull();
+  });
+});
+
+describe("moving around", () => {
+  it("marks the tab of the current path and of every path under it", async () => {
+    const { shell } = await signIn("owner");
+    const cases = [
+      { path: "/accounts/5", tab: "Accounts", heading: "Account Ledger" },
+      { path: "/report/cash-flow", tab: "Report", heading: "Cash Flow" },
+      { path: "/report/equity-statement", tab: "Report", heading: "Statement of Changes in Equity" },
+      { path: "/invoices/7", tab: null, heading: "Invoice" },
+      { path: "/", tab: "Overview", heading: "Overview" },
+    ];
+    for (const { path, tab, heading } of cases) {
+      await shell.visit(path);
+      await shell.heading(heading).waitFor();
+      expect({ path, tab: (await shell.activeTab().count()) ? await shell.activeTab().textContent() : null }).toEqual({
+        path,
+        tab,
+      });
+    }
+    // A detail is not its list: the Manage button is not filled there.
+    await shell.visit("/invoices/7");
+    expect(await shell.manageButton().getAttribute("data-active")).toBe("false");
+
+    await shell.tabs().filter({ hasText: "Journal" }).click();
+    await shell.heading("Journal Entries").waitFor();
+    expect(shell.path()).toBe("/journal");
+  });
+
+  it("opens the register with POS Mode and comes back with Exit POS mode", async () => {
+    const { shell, page } = await signIn("owner");
+    await shell.posMode().click();
+    await shell.heading("Register").waitFor();
+    expect(shell.path()).toBe("/pos");
+    expect(await shell.tabs().count()).toBe(0);
+    expect(await shell.manageButton().count()).toBe(0);
+    // No sidebar here, so the shortcut shows nothing.
+    await page.keyboard.press("Control+b");
+    expect(await page.locator("aside").count()).toBe(0);
+    await screenshot(page, "shell-pos");
+    await shell.exitPos().click();
+    await shell.heading("Overview").waitFor();
+  });
+
+  it("sends a cashier from / back to the register, replacing the history entry", async () => {
+    const { shell, page } = await signIn("cashier");
+    await shell.heading("Register").waitFor();
+    await screenshot(page, "shell-cashier-pos");
+    await shell.visit("/products");
+    await shell.heading("Products").waitFor();
+    await shell.visit("/");
+    await page.waitForURL((url) => url.pathname === "/pos");
+    // "/" was replaced, so going back returns to the products, not to "/".
+    await page.goBack();
+    await page.waitForURL((url) => url.pathname === "/products");
+    await shell.heading("Products").waitFor();
+  });
+});
+
+describe("a screen reached by its address", () => {
+  it.each([
+    { path: "/suppliers", title: "Suppliers", command: "list_suppliers" },
+    { path: "/journal/3", title: "Journal Entry", command: "get_journal_entry_detail" },
+    { path: "/report/cash-flow", title: "Cash Flow", command: "get_cash_flow" },
+    { path: "/activites", title: "Activities", command: "get_journal_entries_page" },
+  ])("$path shows a cashier the program's refusal", async ({ path, title, command }) => {
+    const { shell, page, bridge } = await signIn("cashier");
+    await shell.visit(path);
+    await shell.heading(title).waitFor();
+    expect(await shell.refusal().textContent()).toBe(managerRefusal);
+    // The program refuses the screen's command before it reads any argument.
+    await expect(bridge.invoke(command)).rejects.toThrow(managerRefusal);
+    if (path === "/suppliers") await screenshot(page, "shell-refusal");
+  });
+
+  it("shows the screen itself to a role that may run it", async () => {
+    const { shell } = await signIn("bookkeeper");
+    await shell.visit("/suppliers");
+    await shell.heading("Suppliers").waitFor();
+    expect(await shell.refusal().count()).toBe(0);
+  });
+});
+
+describe("signing out", () => {
+  it.each(["Switch user", "Log out"] as const)("%s returns to the PIN login and ends the session", async (item) => {
+    const { shell, login, bridge } = await signIn("owner");
+    await expect(bridge.invoke("list_users")).resolves.toBeDefined();
+    await shell.chooseFromUserMenu(item);
+    await login.heading().waitFor();
+    await expect(bridge.invoke("list_users")).rejects.toThrow("invalid input: not logged in");
+    // The next user signs in on the same page.
+    await login.signIn(session!.staff.bookkeeper.pin);
+    await shell.posMode().waitFor();
+    expect(await shell.userMenu().getAttribute("aria-label")).toBe("Bashir Noor, Bookkeeper");
+  });
+});
+
+describe("the sidebar", () => {
+  it("toggles between collapsed and expanded with Ctrl+B or Cmd+B", async () => {
+    const { shell, page } = await signIn("owner");
+    const width = async () => (await shell.sidebar().boundingBox())?.width;
+    expect(await shell.sidebarState()).toBe("collapsed");
+    expect(await width()).toBe(48);
+    await page.keyboard.press("Control+b");
+    await page.waitForFunction(() => document.querySelector("aside")?.getBoundingClientRect().width === 256);
+    expect(await shell.sidebarState()).toBe("expanded");
+    await shell.page.getByRole("link", { name: "Activities" }).waitFor();
+    await screenshot(page, "shell-sidebar-expanded");
+    await page.keyboard.press("Meta+b");
+    await page.waitForFunction(() => document.querySelector("aside")?.getBoundingClientRect().width === 48);
+    expect(await shell.sidebarState()).toBe("collapsed");
+  });
+
+  it("slides in as a panel on a narrow window", async () => {
+    const { shell, page } = await signIn("owner");
+    await page.setViewportSize({ width: 700, height: 800 });
+    await page.waitForFunction(() => document.querySelector("aside")?.getAttribute("data-state") === "closed");
+    expect(await shell.sidebarLinks().count()).toBe(0);
+    await page.keyboard.press("Control+b");
+    await page.waitForFunction(() => document.querySelector("aside")?.getAttribute("data-state") === "open");
+    await page.waitForFunction(() => document.querySelector("aside")?.getBoundingClientRect().left === 0);
+    expect((await shell.sidebar().boundingBox())?.width).toBe(288);
+    await screenshot(page, "shell-narrow-panel");
+    await shell.page.getByRole("link", { name: "Settings" }).click();
+    await shell.heading("Settings").waitFor();
+    expect(await shell.sidebarState()).toBe("closed");
+    // Without a keyboard, the header's menu button opens it.
+    await shell.page.getByRole("button", { name: "Menu", exact: true }).click();
+    await page.waitForFunction(() => document.querySelector("aside")?.getAttribute("data-state") === "open");
+  });
+});

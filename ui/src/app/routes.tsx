@@ -1,0 +1,125 @@
+// The route table: every screen's path, its title and the command it cannot
+// do without. That command decides whether the navigation offers the screen
+// to the signed-in role, and whether a page reached by its address shows the
+// program's refusal instead. Each screen's element is one import.
+import type { ReactElement } from "react";
+import { Navigate, Route, Routes } from "react-router";
+
+import type { CommandName } from "../lib/commands";
+import { useCurrentUser } from "../session/currentUser";
+import { MainLayout } from "./MainLayout";
+import { Permitted } from "./Permitted";
+import { PosLayout } from "./PosLayout";
+import { ScreenPlaceholder } from "./ScreenPlaceholder";
+
+export interface ScreenRoute {
+  // Relative to "/" unless it begins with "/".
+  path: string;
+  title: string;
+  command: CommandName;
+  element: ReactElement;
+}
+
+export const DASHBOARD: ScreenRoute = {
+  path: "/",
+  title: "Overview",
+  command: "get_trial_balance",
+  element: <ScreenPlaceholder title="Overview" />,
+};
+
+// The children of the main layout "/", in the order of the table they come from.
+export const MAIN_SCREENS: readonly ScreenRoute[] = [
+  { path: "products", title: "Products", command: "get_product_page", element: <ScreenPlaceholder title="Products" /> },
+  { path: "customers", title: "Customers", command: "get_customer_page", element: <ScreenPlaceholder title="Customers" /> },
+  { path: "customers/:id", title: "Customer", command: "get_customer_detail", element: <ScreenPlaceholder title="Customer" /> },
+  { path: "invoices", title: "Invoices", command: "get_invoice_page", element: <ScreenPlaceholder title="Invoices" /> },
+  { path: "invoices/:id", title: "Invoice", command: "get_invoice_detail", element: <ScreenPlaceholder title="Invoice" /> },
+  // The chart shows each account's balance from the trial balance.
+  { path: "accounts", title: "Chart of Accounts", command: "get_trial_balance", element: <ScreenPlaceholder title="Chart of Accounts" /> },
+  { path: "accounts/:id", title: "Account Ledger", command: "get_account_ledger", element: <ScreenPlaceholder title="Account Ledger" /> },
+  { path: "journal", title: "Journal Entries", command: "get_journal_entries_page", element: <ScreenPlaceholder title="Journal Entries" /> },
+  { path: "journal/:id", title: "Journal Entry", command: "get_journal_entry_detail", element: <ScreenPlaceholder title="Journal Entry" /> },
+  { path: "trial-balance", title: "Trial Balance", command: "get_trial_balance", element: <ScreenPlaceholder title="Trial Balance" /> },
+  { path: "settings", title: "Settings", command: "get_settings", element: <ScreenPlaceholder title="Settings" /> },
+  { path: "reconciliation", title: "Reconciliation", command: "get_mobile_money_transactions_page", element: <ScreenPlaceholder title="Reconciliation" /> },
+  { path: "alerts/", title: "Alerts", command: "list_products", element: <ScreenPlaceholder title="Alerts" /> },
+  { path: "suppliers", title: "Suppliers", command: "list_suppliers", element: <ScreenPlaceholder title="Suppliers" /> },
+  { path: "purchase-orders", title: "Purchase Orders", command: "list_purchase_orders", element: <ScreenPlaceholder title="Purchase Orders" /> },
+  { path: "purchase-orders/:id", title: "Purchase Order", command: "get_purchase_order_details", element: <ScreenPlaceholder title="Purchase Order" /> },
+  { path: "users", title: "Staff accounts", command: "list_users", element: <ScreenPlaceholder title="Staff accounts" /> },
+  // The path's spelling is the one every link uses.
+  { path: "activites", title: "Activities", command: "get_journal_entries_page", element: <ScreenPlaceholder title="Activities" /> },
+  { path: "sales/:id", title: "Sale", command: "get_sale_detail", element: <ScreenPlaceholder title="Sale" /> },
+  { path: "report", title: "Reports", command: "get_balance_sheet", element: <ScreenPlaceholder title="Reports" /> },
+  { path: "report/inventory-valuation", title: "Inventory Valuation", command: "list_products", element: <ScreenPlaceholder title="Inventory Valuation" /> },
+  { path: "report/customer-aging", title: "Customer Statements — AR Aging", command: "get_ar_aging", element: <ScreenPlaceholder title="Customer Statements — AR Aging" /> },
+  { path: "report/income-statement", title: "Income Statement", command: "get_income_statement", element: <ScreenPlaceholder title="Income Statement" /> },
+  { path: "report/supplier-statements", title: "Supplier Statements", command: "list_suppliers", element: <ScreenPlaceholder title="Supplier Statements" /> },
+  { path: "report/balance-sheet", title: "Balance Sheet", command: "get_balance_sheet", element: <ScreenPlaceholder title="Balance Sheet" /> },
+  { path: "report/cash-flow", title: "Cash Flow", command: "get_cash_flow", element: <ScreenPlaceholder title="Cash Flow" /> },
+  { path: "/report/equity-statement", title: "Statement of Changes in Equity", command: "get_equity_statement", element: <ScreenPlaceholder title="Statement of Changes in Equity" /> },
+  { path: "pending-payments", title: "Pending SMS Payments", command: "get_pending_sms_payments_page", element: <ScreenPlaceholder title="Pending SMS Payments" /> },
+];
+
+export const REGISTER: ScreenRoute = {
+  path: "/pos",
+  title: "Register",
+  command: "record_sale",
+  element: <ScreenPlaceholder title="Register" className="p-6" />,
+};
+
+// "/alerts", "alerts/" and "/alerts/" name one page.
+function normalised(path: string): string {
+  const trimmed = path.replace(/^\/+|\/+$/g, "");
+  return "/" + trimmed;
+}
+
+// The command of the screen a navigation entry opens.
+export function commandOf(path: string): CommandName | undefined {
+  const wanted = normalised(path);
+  if (wanted === "/") return DASHBOARD.command;
+  return MAIN_SCREENS.find((screen) => normalised(screen.path) === wanted)?.command;
+}
+
+// A cashier's start is the register, and the history keeps no "/" to go back to.
+function IndexScreen() {
+  const user = useCurrentUser();
+  if (user?.role === "cashier") return <Navigate to="/pos" replace />;
+  return (
+    <Permitted command={DASHBOARD.command} title={DASHBOARD.title}>
+      {DASHBOARD.element}
+    </Permitted>
+  );
+}
+
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route path="/" element={<MainLayout commandOf={commandOf} />}>
+        <Route index element={<IndexScreen />} />
+        {MAIN_SCREENS.map((screen) => (
+          <Route
+            key={screen.path}
+            path={screen.path}
+            element={
+              <Permitted command={screen.command} title={screen.title}>
+                {screen.element}
+              </Permitted>
+            }
+          />
+        ))}
+        <Route path="*" element={<ScreenPlaceholder title="Page not found" />} />
+      </Route>
+      <Route path={REGISTER.path} element={<PosLayout />}>
+        <Route
+          index
+          element={
+            <Permitted command={REGISTER.command} title={REGISTER.title}>
+              {REGISTER.element}
+            </Permitted>
+          }
+        />
+      </Route>
+    </Routes>
+  );
+}
