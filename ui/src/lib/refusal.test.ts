@@ -29,6 +29,14 @@ describe("what the program answers a role", () => {
       text: "invalid input: this action requires one of [Owner] — your role is Cashier",
     },
     { command: "update_settings", role: "owner", terminal: "secondary", text: null },
+    {
+      command: "list_suppliers",
+      role: "cashier",
+      terminal: "primary",
+      text: "invalid input: this action requires one of [Owner, Bookkeeper] — your role is Cashier",
+    },
+    { command: "list_suppliers", role: "bookkeeper", terminal: "secondary", text: null },
+    { command: "get_product_page", role: null, terminal: "secondary", text: "invalid input: not logged in" },
     { command: "set_business_logo", role: "owner", terminal: "primary", text: null },
     { command: "set_business_logo", role: "owner", terminal: "secondary", text: "unknown command: set_business_logo" },
   ] as const)("$command for $role on a $terminal: $text", ({ command, role, terminal, text }) => {
