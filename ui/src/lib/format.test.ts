@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   firstOfLocalMonth,
+  bpsEntryText,
   formatBps,
   formatMoney,
   formatMoneySignFirst,
@@ -87,6 +88,20 @@ describe("basis-point entry", () => {
     ["Infinity", 0],
   ])("%j gives %d", (text, bps) => {
     expect(parseBps(text)).toBe(bps);
+  });
+});
+
+describe("rate field text", () => {
+  it.each([
+    [750, "7.5"],
+    [500, "5"],
+    [1275, "12.75"],
+    [13, "0.13"],
+    [10000, "100"],
+    [0, ""],
+  ])("%d basis points show as %j", (bps, text) => {
+    expect(bpsEntryText(bps)).toBe(text);
+    if (bps !== 0) expect(parseBps(text)).toBe(bps);
   });
 });
 

@@ -61,6 +61,12 @@ export function parseBps(text: string): number {
   return Math.min(MAX_BPS, Math.max(0, Math.round(percent * 100)));
 }
 
+// What a rate field shows for basis points: the percentage as a plain
+// number (750 → "7.5"), and nothing for 0, which means the rate is off.
+export function bpsEntryText(bps: number): string {
+  return bps === 0 ? "" : String(bps / 100);
+}
+
 // The date of a business event being recorded: today in UTC, YYYY-MM-DD.
 export function postingDate(now: Date = new Date()): string {
   return now.toISOString().slice(0, 10);

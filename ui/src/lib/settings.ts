@@ -7,8 +7,11 @@ import { invoke, type AppSettings } from "./commands";
 import { queryKeys } from "./queryClient";
 import { convertFileSrc } from "./shell";
 
+// Also for a screen that must wait for the settings as stored now.
+export const settingsQuery = { queryKey: queryKeys.settings, queryFn: () => invoke("get_settings") };
+
 export function useSettings() {
-  return useQuery({ queryKey: queryKeys.settings, queryFn: () => invoke("get_settings") });
+  return useQuery(settingsQuery);
 }
 
 // The fields of `edited` that differ from `base`, laid over the settings as
