@@ -367,7 +367,9 @@ export function mayRun(
   return role != null && roles.includes(role);
 }
 
-const ROLE_TEXT: Record<Role, string> = { owner: "Owner", bookkeeper: "Bookkeeper", cashier: "Cashier" };
+// How a role is written on screen and in the program's texts, in the order
+// the staff screen offers them.
+export const ROLE_TEXT: Record<Role, string> = { owner: "Owner", bookkeeper: "Bookkeeper", cashier: "Cashier" };
 
 // What the program answers when a user of `role` sends `command`, word for
 // word, or null when it would run it: a page reached by its address shows

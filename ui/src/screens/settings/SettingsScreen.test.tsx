@@ -43,6 +43,7 @@ const account = (id: number, name: string, account_type: Account["account_type"]
   name,
   account_type,
   parent_id: null,
+  is_active: true,
 });
 
 const CHART = [
@@ -293,24 +294,18 @@ describe("the working copy", () => {
 });
 
 describe("the default-account pickers", () => {
-  it("offer the accounts of their type, in the order received", async () => {
+  const every = CHART.map((entry) => entry.name);
+  it.each([
+    ["Accounts", "Cash payments go to", every],
+    ["Accounts", "Cost of Goods Sold posts to", ["Cost of Goods Sold", "Rent"]],
+    ["Accounts", "Sales discounts post to", ["Cost of Goods Sold", "Rent"]],
+    ["Accounts", "Opening balances offset to", ["Owner's Equity"]],
+    ["Accounts", "Accounts Payable", every],
+    ["Tax", "Tax collected is recorded in", ["Tax Payable"]],
+  ])("on %s, %j offers %j in the order received", async (tab, label, names) => {
     await openSettings();
-    openTab("Accounts");
-    const all = CHART.map((entry) => entry.name);
-    const cases: [string, string[]][] = [
-      ["Cash payments go to", all],
-      ["Cost of Goods Sold posts to", ["Cost of Goods Sold", "Rent"]],
-      ["Sales discounts post to", ["Cost of Goods Sold", "Rent"]],
-      ["Opening balances offset to", ["Owner's Equity"]],
-      ["Accounts Payable", all],
-    ];
-    for (const [label, names] of cases) {
-      expect(openSelect(label), label).toEqual(names);
-      fireEvent.keyDown(screen.getByRole("listbox"), { key: "Escape" });
-      await waitFor(() => expect(screen.queryByRole("listbox")).toBeNull());
-    }
-    openTab("Tax");
-    expect(openSelect("Tax collected is recorded in")).toEqual(["Tax Payable"]);
+    openTab(tab);
+    expect(openSelect(label)).toEqual(names);
   });
 
   it("show Not set until chosen, and save the chosen id", async () => {

@@ -14,15 +14,13 @@ import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from ".
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
 import { errorText } from "../../gate/errorText";
 import { UNKNOWN_BACKEND_TEXT } from "../../lib/command";
-import { invoke, mayRun, type Role, type User } from "../../lib/commands";
+import { invoke, mayRun, ROLE_TEXT, type Role, type User } from "../../lib/commands";
 import { queryKeys } from "../../lib/queryClient";
 import { confirmAsk } from "../../lib/shell";
 import { useCurrentUser } from "../../session/currentUser";
 import { keepPinDigits, PIN_LENGTH } from "../../session/pin";
 
-// In the order the role select offers them.
-export const ROLE_LABELS: Record<Role, string> = { owner: "Owner", bookkeeper: "Bookkeeper", cashier: "Cashier" };
-const ROLES = Object.keys(ROLE_LABELS) as Role[];
+const ROLES = Object.keys(ROLE_TEXT) as Role[];
 
 const failureText = (failure: unknown) => errorText(failure) || UNKNOWN_BACKEND_TEXT;
 
@@ -112,7 +110,7 @@ function AddStaffForm() {
             <SelectContent>
               {ROLES.map((choice) => (
                 <SelectItem key={choice} value={choice}>
-                  {ROLE_LABELS[choice]}
+                  {ROLE_TEXT[choice]}
                 </SelectItem>
               ))}
             </SelectContent>
@@ -188,7 +186,7 @@ function StaffTable({
           return (
             <TableRow key={user.id}>
               <TableCell className="font-medium">{user.name}</TableCell>
-              <TableCell>{ROLE_LABELS[user.role] ?? user.role}</TableCell>
+              <TableCell>{ROLE_TEXT[user.role] ?? user.role}</TableCell>
               <TableCell>
                 {user.is_active ? (
                   <Badge
