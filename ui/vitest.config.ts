@@ -15,6 +15,9 @@ export default mergeConfig(
       exclude: [...configDefaults.exclude, "src/**/*.contract.test.ts"],
       restoreMocks: true,
       unstubGlobals: true,
+      // A screen test drives menus and dialogs through jsdom; on a machine
+      // busy with the browser tests one case can take several seconds.
+      testTimeout: 20_000,
     },
   }),
 );

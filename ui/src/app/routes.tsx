@@ -6,6 +6,8 @@ import type { ReactElement } from "react";
 import { Navigate, Route, Routes } from "react-router";
 
 import type { CommandName } from "../lib/commands";
+import { SettingsScreen } from "../screens/settings/SettingsScreen";
+import { StaffScreen } from "../screens/staff/StaffScreen";
 import { useCurrentUser } from "../session/currentUser";
 import { MainLayout } from "./MainLayout";
 import { Permitted } from "./Permitted";
@@ -40,13 +42,13 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "journal", title: "Journal Entries", command: "get_journal_entries_page", element: <ScreenPlaceholder title="Journal Entries" /> },
   { path: "journal/:id", title: "Journal Entry", command: "get_journal_entry_detail", element: <ScreenPlaceholder title="Journal Entry" /> },
   { path: "trial-balance", title: "Trial Balance", command: "get_trial_balance", element: <ScreenPlaceholder title="Trial Balance" /> },
-  { path: "settings", title: "Settings", command: "get_settings", element: <ScreenPlaceholder title="Settings" /> },
+  { path: "settings", title: "Settings", command: "get_settings", element: <SettingsScreen /> },
   { path: "reconciliation", title: "Reconciliation", command: "get_mobile_money_transactions_page", element: <ScreenPlaceholder title="Reconciliation" /> },
   { path: "alerts/", title: "Alerts", command: "list_products", element: <ScreenPlaceholder title="Alerts" /> },
   { path: "suppliers", title: "Suppliers", command: "list_suppliers", element: <ScreenPlaceholder title="Suppliers" /> },
   { path: "purchase-orders", title: "Purchase Orders", command: "list_purchase_orders", element: <ScreenPlaceholder title="Purchase Orders" /> },
   { path: "purchase-orders/:id", title: "Purchase Order", command: "get_purchase_order_details", element: <ScreenPlaceholder title="Purchase Order" /> },
-  { path: "users", title: "Staff accounts", command: "list_users", element: <ScreenPlaceholder title="Staff accounts" /> },
+  { path: "users", title: "Staff accounts", command: "list_users", element: <StaffScreen /> },
   // The path's spelling is the one every link uses.
   { path: "activites", title: "Activities", command: "get_journal_entries_page", element: <ScreenPlaceholder title="Activities" /> },
   { path: "sales/:id", title: "Sale", command: "get_sale_detail", element: <ScreenPlaceholder title="Sale" /> },

@@ -1,0 +1,157 @@
+// The Settings screen against the command bridge: the program's refusals
+// shown beside Save, the tax rate's round trip, edits on two tabs saved
+// together, a change made elsewhere surviving a save, and the display
+// preferences holding across a reload.
+import type { Browser } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+
+import { SettingsPage } from "./pages/settingsPage";
+import { launchBrowser, screenshot } from "./support/browser";
+import { signedInAs, type SignedIn } from "./support/signedIn";
+
+interface StoredSettings {
+  business_name: string | null;
+  low_stock_threshold: number | null;
+  tax_rate_bps: number;
+  tax_label: string;
+  default_revenue_account_id: number | null;
+  default_tax_payable_account_id: number | null;
+  [field: string]: unknown;
+}
+
+let browser: Browser;
+let session: SignedIn | undefined;
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+afterEach(async () => {
+  await session?.close();
+  session = undefined;
+});
+
+async function openSettings() {
+  session = await signedInAs(browser, "owner");
+  const settings = new SettingsPage(session.page);
+  await settings.open();
+  return { ...session, settings };
+}
+
+const storedSettings = async (current: SignedIn) => (await current.bridge.invoke("get_settings")) as StoredSettings;
+
+describe("the program's refusals", () => {
+  it("shows a rate without a Tax Payable account refused, with the amber warning, and stores nothing", async () => {
+    session = await signedInAs(browser, "owner");
+    // The seeded chart fills the Tax Payable default; this shop has none.
+    const seeded = await storedSettings(session);
+    await session.bridge.invoke("update_settings", { settings: { ...seeded, default_tax_payable_account_id: null } });
+    const settings = new SettingsPage(session.page);
+    await settings.open();
+
+    await settings.openTab("Tax");
+    await settings.fill("Tax rate (%)", "5");
+    await settings.text("Choose a Tax Payable account before turning tax on.").waitFor();
+    await settings.saveNow();
+    await settings.text("invalid input: choose a Tax Payable account before turning tax on").waitFor();
+    await screenshot(session.page, "settings-tax-refused");
+    expect((await storedSettings(session)).tax_rate_bps).toBe(0);
+  });
+
+  it("refuses a tax name of blanks", async () => {
+    const current = await openSettings();
+    await current.settings.openTab("Tax");
+    await current.settings.fill("What do you call it?", "    ");
+    await current.settings.saveNow();
+    await current.settings.text("invalid input: tax name must be 1 to 20 characters").waitFor();
+    expect((await storedSettings(current)).tax_label).toBe("Tax");
+  });
+
+  it("refuses a liability account for sales revenue", async () => {
+    const current = await openSettings();
+    const before = await storedSettings(current);
+    await current.settings.openTab("Accounts");
+    await current.settings.choose("Sales revenue posts to", "Accounts Payable");
+    await current.settings.saveNow();
+    await current.settings
+      .text("invalid input: Sales revenue must be a Income-type account, but 'Accounts Payable' is Liability-type")
+      .waitFor();
+    await screenshot(current.page, "settings-accounts");
+    expect((await storedSettings(current)).default_revenue_account_id).toBe(before.default_revenue_account_id);
+  });
+});
+
+describe("saving", () => {
+  it("stores a rate of 7.5 as 750 and shows it again as 7.5", async () => {
+    const current = await openSettings();
+    await current.settings.openTab("Tax");
+    await current.settings.fill("Tax rate (%)", "7.5");
+    await current.settings.saveNow();
+    expect((await storedSettings(current)).tax_rate_bps).toBe(750);
+
+    // Shown from what is stored: a fresh page signs in again and reads it.
+    await current.page.reload();
+    await current.login.signIn(current.user.pin);
+    await current.settings.open();
+    await current.settings.openTab("Tax");
+    expect(await current.settings.field("Tax rate (%)").inputValue()).toBe("7.5");
+    await screenshot(current.page, "settings-tax");
+  });
+
+  it("saves edits made on two tabs together", async () => {
+    const current = await openSettings();
+    await current.settings.fill("Business name", "Hodan General Store");
+    await current.settings.openTab("Inventory");
+    await current.settings.fill("Threshold", "3");
+    await current.settings.openTab("General");
+    expect(await current.settings.field("Business name").inputValue()).toBe("Hodan General Store");
+    await current.settings.openTab("Inventory");
+    await current.settings.saveNow();
+
+    const stored = await storedSettings(current);
+    expect(stored.business_name).toBe("Hodan General Store");
+    expect(stored.low_stock_threshold).toBe(3);
+    // The header follows the saved name without a reload.
+    await current.shell.header().getByText("Hodan General Store", { exact: true }).waitFor();
+  });
+
+  it("keeps a field changed elsewhere after the screen loaded when saving another", async () => {
+    const current = await openSettings();
+    const loaded = await storedSettings(current);
+    await current.bridge.invoke("update_settings", { settings: { ...loaded, low_stock_threshold: 12 } });
+
+    await current.settings.fill("Business name", "Hodan General Store");
+    await current.settings.saveNow();
+    const stored = await storedSettings(current);
+    expect(stored.business_name).toBe("Hodan General Store");
+    expect(stored.low_stock_threshold).toBe(12);
+  });
+});
+
+describe("the display preferences", () => {
+  it("apply at once and hold across a reload, before Settings is opened", async () => {
+    const current = await openSettings();
+    expect(await current.settings.root()).toEqual({ dark: false, fontSize: "100%" });
+    await current.settings.theme("Dark").click();
+    await current.settings.fontSize("Large").click();
+    expect(await current.settings.root()).toEqual({ dark: true, fontSize: "112.5%" });
+    await screenshot(current.page, "settings-general-dark");
+
+    await current.page.reload();
+    await current.login.heading().waitFor();
+    expect(await current.settings.root()).toEqual({ dark: true, fontSize: "112.5%" });
+    await current.login.signIn(current.user.pin);
+    await current.settings.open();
+    expect(await current.settings.theme("Dark").getAttribute("aria-pressed")).toBe("true");
+    expect(await current.settings.fontSize("Large").getAttribute("aria-pressed")).toBe("true");
+
+    await current.settings.theme("Light").click();
+    await current.settings.fontSize("Medium").click();
+    expect(await current.settings.root()).toEqual({ dark: false, fontSize: "100%" });
+    await screenshot(current.page, "settings-general");
+  });
+});
