@@ -1,0 +1,55 @@
+// The spreadsheet exports: the product, customer and supplier lists and the
+// balance sheet and income statement as xlsx workbooks. The bytes form
+// answers the workbook as Base 64 text, which the page writes where the user
+// chose. Every account a statement needs comes from the request; nothing
+// here reads the settings or records an actor.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/handlers.hpp"
+#include "domain/base64.hpp"
+#include "spreadsheet/list_export.hpp"
+#include "spreadsheet/statement_export.hpp"
+
+namespace shop::commands {
+namespace {
+
+Result<std::string> as_base64(const Result<std::string>& workbook) {
+    if (!workbook) return std::unexpected(workbook.error());
+    return base64::encode(*workbook);
+}
+
+}  // namespace
+
+std::vector<CommandRow> spreadsheet_export_command_rows() {
+    using namespace spreadsheet;
+    return {
+        state_command<>("export_products_bytes", {}, Access::Manager,
+                        [](AppState& state, const CommandContext&) {
+                            return as_base64(export_products_xlsx(*state.products));
+                        }),
+        state_command<>("export_customers_bytes", {}, Access::Manager,
+                        [](AppState& state, const CommandContext&) {
+                            return as_base64(export_customers_xlsx(*state.customers));
+                        }),
+        state_command<>("export_suppliers_bytes", {}, Access::Manager,
+                        [](AppState& state, const CommandContext&) {
+                            return as_base64(export_suppliers_xlsx(*state.suppliers));
+                        }),
+        state_command<std::string>("export_balance_sheet_bytes", {"as_of_date"}, Access::Manager,
+                                   [](AppState& state, const CommandContext&, const std::string& as_of_date) {
+                                       return as_base64(export_balance_sheet_xlsx(*state.journal, as_of_date));
+                                   }),
+        state_command<std::string, std::string, std::int64_t, std::int64_t>(
+            "export_income_statement_bytes", {"start_date", "end_date", "cogs_account_id", "discount_account_id"},
+            Access::Manager,
+            [](AppState& state, const CommandContext&, const std::string& start_date, const std::string& end_date,
+               std::int64_t cogs_account_id, std::int64_t discount_account_id) {
+                return as_base64(export_income_statement_xlsx(*state.journal, start_date, end_date, cogs_account_id,
+                                                              discount_account_id));
+            }),
+    };
+}
+
+}  // namespace shop::commands
