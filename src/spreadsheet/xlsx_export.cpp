@@ -41,7 +41,12 @@ struct TextWorkbook::Writer {
             return;
         }
         const std::string path = fmt::format("/proc/self/fd/{}", memory.get());
-        workbook = workbook_new(path.c_str());
+        // Rows go out as they are written, as inline texts: the exports write
+        // row by row in order, and a shared-string table of a large list
+        // costs more time and memory than it saves in the file.
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        workbook = workbook_new_opt(path.c_str(), &options);
         if (workbook != nullptr) sheet = workbook_add_worksheet(workbook, nullptr);
         if (sheet == nullptr) failure = writer_error(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
