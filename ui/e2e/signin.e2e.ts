@@ -1,11 +1,13 @@
 // The first run of a new primary and signing in: the business set-up, the
-// first owner's account, and the PIN login on the keypad and the keyboard.
+// first owner's account, and the PIN login on the keypad and the keyboard,
+// into the application.
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
 import { BusinessSetupPage } from "./pages/businessSetupPage";
 import { FirstUserPage } from "./pages/firstUserPage";
 import { PinLoginPage } from "./pages/pinLoginPage";
+import { ShellPage } from "./pages/shellPage";
 import { launchBrowser, newPage, screenshot } from "./support/browser";
 import { startBridge, type RunningBridge } from "./support/bridge";
 import { StartGatePage } from "./support/startGatePage";
@@ -88,7 +90,11 @@ describe("the first run of a new primary", () => {
     expect((await settings()).default_cash_account_id).not.toBeNull();
     await screenshot(page, "pin-login");
     await login.tapPin("123456");
-    await login.heading().waitFor({ state: "detached" });
+
+    const shell = new ShellPage(page);
+    await shell.heading("Overview").waitFor();
+    expect(await shell.businessName().textContent()).toBe("Hodan's Corner Shop");
+    expect(await shell.userMenu().getAttribute("aria-label")).toBe("Amina, Owner");
   });
 
   it("shows the settings' refusal under the name and keeps it for another try", async () => {
