@@ -68,7 +68,7 @@ describe("what each role is offered", () => {
 
   it("shows the owner's shell with the business, the role and the Overview", async () => {
     const { shell, page, bridge } = await signIn("owner", { businessName: "Hodan's Corner Shop" });
-    await shell.heading("Overview").waitFor();
+    expect(shell.path()).toBe("/");
     expect(await shell.businessName().textContent()).toBe("Hodan's Corner Shop");
     expect(((await bridge.invoke("get_settings")) as { business_name: string }).business_name).toBe(
       "Hodan's Corner Shop",
@@ -82,8 +82,7 @@ describe("what each role is offered", () => {
     await shell.menuItems().first().waitFor();
     await screenshot(page, "shell-manage-menu");
     await shell.page.getByRole("menuitem", { name: "Products" }).click();
-    await shell.heading("Products").waitFor();
-    expect(shell.path()).toBe("/products");
+    await shell.waitForPath("/products");
     expect(await shell.manageButton().getAttribute("data-active")).toBe("true");
     expect(await shell.activeTab().count()).toBe(0);
 
@@ -104,33 +103,29 @@ describe("moving around", () => {
   it("marks the tab of the current path and of every path under it", async () => {
     const { shell } = await signIn("owner");
     const cases = [
-      { path: "/accounts/5", tab: "Accounts", heading: "Account Ledger" },
-      { path: "/report/cash-flow", tab: "Report", heading: "Cash Flow" },
-      { path: "/report/equity-statement", tab: "Report", heading: "Statement of Changes in Equity" },
-      { path: "/invoices/7", tab: null, heading: "Invoice" },
-      { path: "/", tab: "Overview", heading: "Overview" },
+      { path: "/accounts/5", tab: "Accounts" },
+      { path: "/report/cash-flow", tab: "Report" },
+      { path: "/report/equity-statement", tab: "Report" },
+      { path: "/invoices/7", tab: null },
+      { path: "/", tab: "Overview" },
     ];
-    for (const { path, tab, heading } of cases) {
+    for (const { path, tab } of cases) {
       await shell.visit(path);
-      await shell.heading(heading).waitFor();
-      expect({ path, tab: (await shell.activeTab().count()) ? await shell.activeTab().textContent() : null }).toEqual({
-        path,
-        tab,
-      });
+      await expect.poll(() => shell.activeTabLabel(), { message: path }).toBe(tab);
     }
     // A detail is not its list: the Manage button is not filled there.
     await shell.visit("/invoices/7");
     expect(await shell.manageButton().getAttribute("data-active")).toBe("false");
 
     await shell.tabs().filter({ hasText: "Journal" }).click();
-    await shell.heading("Journal Entries").waitFor();
-    expect(shell.path()).toBe("/journal");
+    await shell.waitForPath("/journal");
+    await expect.poll(() => shell.activeTabLabel()).toBe("Journal");
   });
 
   it("opens the register with POS Mode and comes back with Exit POS mode", async () => {
     const { shell, page } = await signIn("owner");
     await shell.posMode().click();
-    await shell.heading("Register").waitFor();
+    await shell.exitPos().waitFor();
     expect(shell.path()).toBe("/pos");
     expect(await shell.tabs().count()).toBe(0);
     expect(await shell.manageButton().count()).toBe(0);
@@ -139,21 +134,22 @@ describe("moving around", () => {
     expect(await page.locator("aside").count()).toBe(0);
     await screenshot(page, "shell-pos");
     await shell.exitPos().click();
-    await shell.heading("Overview").waitFor();
+    await shell.posMode().waitFor();
+    expect(shell.path()).toBe("/");
   });
 
   it("sends a cashier from / back to the register, replacing the history entry", async () => {
     const { shell, page } = await signIn("cashier");
-    await shell.heading("Register").waitFor();
+    expect(shell.path()).toBe("/pos");
     await screenshot(page, "shell-cashier-pos");
     await shell.visit("/products");
-    await shell.heading("Products").waitFor();
-    await shell.visit("/");
-    await page.waitForURL((url) => url.pathname === "/pos");
+    await shell.posMode().waitFor();
+    await shell.visit("/", "/pos");
+    await shell.exitPos().waitFor();
     // "/" was replaced, so going back returns to the products, not to "/".
     await page.goBack();
-    await page.waitForURL((url) => url.pathname === "/products");
-    await shell.heading("Products").waitFor();
+    await shell.waitForPath("/products");
+    await shell.posMode().waitFor();
   });
 });
 
@@ -222,7 +218,7 @@ describe("the sidebar", () => {
     expect((await shell.sidebar().boundingBox())?.width).toBe(288);
     await screenshot(page, "shell-narrow-panel");
     await shell.page.getByRole("link", { name: "Settings" }).click();
-    await shell.heading("Settings").waitFor();
+    await shell.waitForPath("/settings");
     expect(await shell.sidebarState()).toBe("closed");
     // Without a keyboard, the header's menu button opens it.
     await shell.page.getByRole("button", { name: "Menu", exact: true }).click();

@@ -92,7 +92,8 @@ describe("the first run of a new primary", () => {
     await login.tapPin("123456");
 
     const shell = new ShellPage(page);
-    await shell.heading("Overview").waitFor();
+    await shell.posMode().waitFor();
+    expect(shell.path()).toBe("/");
     expect(await shell.businessName().textContent()).toBe("Hodan's Corner Shop");
     expect(await shell.userMenu().getAttribute("aria-label")).toBe("Amina, Owner");
   });

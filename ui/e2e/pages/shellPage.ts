@@ -23,12 +23,21 @@ export class ShellPage {
 
   // Follows a link to `path` inside the page, as a typed address would be
   // in a browser; a real reload would sign the user out.
-  async visit(path: string) {
+  // `landsOn` is where a redirect takes it.
+  async visit(path: string, landsOn = path) {
     await this.page.evaluate((to) => {
       window.history.pushState({}, "", to);
       window.dispatchEvent(new PopStateEvent("popstate"));
     }, path);
+    await this.waitForPath(landsOn);
+  }
+
+  async waitForPath(path: string) {
     await this.page.waitForURL((url) => url.pathname === path);
+  }
+
+  async activeTabLabel(): Promise<string | null> {
+    return (await this.activeTab().count()) ? this.activeTab().textContent() : null;
   }
 
   // The address bar's path, as the router left it.
