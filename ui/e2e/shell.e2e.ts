@@ -83,8 +83,8 @@ describe("what each role is offered", () => {
     await screenshot(page, "shell-manage-menu");
     await shell.page.getByRole("menuitem", { name: "Products" }).click();
     await shell.waitForPath("/products");
-    expect(await shell.manageButton().getAttribute("data-active")).toBe("true");
-    expect(await shell.activeTab().count()).toBe(0);
+    await expect.poll(() => shell.manageButton().getAttribute("data-active")).toBe("true");
+    expect(await shell.activeTabLabel()).toBeNull();
 
     await shell.userMenu().click();
     await shell.menuItems().first().waitFor();
@@ -113,9 +113,11 @@ describe("moving around", () => {
       await shell.visit(path);
       await expect.poll(() => shell.activeTabLabel(), { message: path }).toBe(tab);
     }
-    // A detail is not its list: the Manage button is not filled there.
+    // A detail is not its list: the Manage button is filled on the list only.
+    await shell.visit("/invoices");
+    await expect.poll(() => shell.manageButton().getAttribute("data-active")).toBe("true");
     await shell.visit("/invoices/7");
-    expect(await shell.manageButton().getAttribute("data-active")).toBe("false");
+    await expect.poll(() => shell.manageButton().getAttribute("data-active")).toBe("false");
 
     await shell.tabs().filter({ hasText: "Journal" }).click();
     await shell.waitForPath("/journal");
@@ -219,7 +221,7 @@ describe("the sidebar", () => {
     await screenshot(page, "shell-narrow-panel");
     await shell.page.getByRole("link", { name: "Settings" }).click();
     await shell.waitForPath("/settings");
-    expect(await shell.sidebarState()).toBe("closed");
+    await page.waitForFunction(() => document.querySelector("aside")?.getAttribute("data-state") === "closed");
     // Without a keyboard, the header's menu button opens it.
     await shell.page.getByRole("button", { name: "Menu", exact: true }).click();
     await page.waitForFunction(() => document.querySelector("aside")?.getAttribute("data-state") === "open");
