@@ -4,12 +4,14 @@
 // the local-network server.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "commands/debug_log.hpp"
 #include "db/shared_connection.hpp"
 #include "domain/clock.hpp"
 #include "domain/pairing_code_slot.hpp"
+#include "platform/file_io.hpp"
 #include "repositories/account_repository.hpp"
 #include "repositories/authorized_device_repository.hpp"
 #include "repositories/customer_repository.hpp"
@@ -62,6 +64,10 @@ struct AppState {
     std::shared_ptr<const Clock> clock;
     std::shared_ptr<HealthCheckRepository> health_check;
     std::shared_ptr<VendorClient> vendor;  // null: the process's shared client
+    // The folder of the database, which also holds the logo and the backups.
+    std::filesystem::path data_folder;
+    // Stands between the commands' file writes and the disk; only tests set it.
+    platform::WriterSeam file_seam;
 
     // Bcrypt work of PIN checks. Production keeps the defaults; tests lower
     // the cost so that a login does not take a quarter of a second.

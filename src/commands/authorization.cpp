@@ -24,8 +24,6 @@ constexpr std::array commands_to_come{
     same("export_backup", Owner),
     same("pick_restore_file", Setup),
     same("restore_backup_and_relaunch", Setup),
-    // Business logo
-    same("set_business_logo", Setup),
     // Spreadsheets
     same("import_products_bytes", Manager),
     same("import_customers_bytes", Manager),

@@ -46,7 +46,7 @@ struct AuthorizationEntry {
 };
 
 // The levels already ruled for commands that have no row yet: those of the
-// local-network endpoint, the backups, the logo and the spreadsheets. When a
+// local-network endpoint, the backups and the spreadsheets. When a
 // command's row arrives with its handler it takes its level from here and
 // the entry goes; a command listed here and in a row stops the start.
 std::span<const AuthorizationEntry> levels_of_commands_to_come();

@@ -26,8 +26,11 @@ std::string state_missing_text(std::string_view command) {
     return fmt::format("state not managed for field `state` on command `{}`", command);
 }
 
-Dispatcher::Dispatcher(const CommandTable& table, PanicSink panic, TerminalHost* host)
-    : table_(&table), panic_(panic ? std::move(panic) : PanicSink(write_to_standard_error)), host_(host) {}
+Dispatcher::Dispatcher(const CommandTable& table, PanicSink panic, TerminalHost* host, FileDialogs* dialogs)
+    : table_(&table),
+      panic_(panic ? std::move(panic) : PanicSink(write_to_standard_error)),
+      host_(host),
+      dialogs_(dialogs) {}
 
 json::Reply Dispatcher::run_checked(const CommandRow& row, AppState* state, const Caller& caller,
                                     const json::Value& arguments) const {
@@ -35,7 +38,7 @@ json::Reply Dispatcher::run_checked(const CommandRow& row, AppState* state, cons
 
     const Access access = caller.channel == Channel::Window ? row.access : row.network_access;
 
-    CommandContext context{row.name, row.arguments, caller, std::nullopt, state, host_};
+    CommandContext context{row.name, row.arguments, caller, std::nullopt, state, host_, dialogs_};
     if (state != nullptr) {
         // No lock is held here: the check takes the connection's lock per read.
         auto user = authorize(*state->users, *state->sessions, caller, access);

@@ -10,6 +10,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/command_table.hpp"
+#include "commands/file_dialogs.hpp"
 #include "json/reply_writers.hpp"
 #include "json/value.hpp"
 #include "session/session_state.hpp"
@@ -34,7 +35,7 @@ struct Dispatched {
 class Dispatcher {
 public:
     explicit Dispatcher(const CommandTable& table = CommandTable::window(), PanicSink panic = {},
-                        TerminalHost* host = nullptr);
+                        TerminalHost* host = nullptr, FileDialogs* dialogs = nullptr);
 
     [[nodiscard]] const CommandRow* find(std::string_view command) const { return table_->find(command); }
 
@@ -55,6 +56,7 @@ private:
     const CommandTable* table_;
     PanicSink panic_;
     TerminalHost* host_;
+    FileDialogs* dialogs_;
 };
 
 }  // namespace shop::commands

@@ -35,6 +35,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/authorization.hpp"
+#include "commands/file_dialogs.hpp"
 #include "commands/terminal_host.hpp"
 #include "domain/error.hpp"
 #include "domain/records.hpp"
@@ -56,6 +57,7 @@ struct CommandContext {
     std::optional<User> user;  // the caller's user as re-read by the check; none when not signed in
     AppState* state = nullptr; // never null for a handler that takes the state
     TerminalHost* host = nullptr; // null where no terminal set-up is possible (some tests)
+    FileDialogs* dialogs = nullptr;  // null where no window can show a dialog
 };
 
 using Handler = std::function<json::Reply(const CommandContext& context, const json::Value& arguments)>;

@@ -1,7 +1,8 @@
-// The business settings, the default chart of accounts and the on-demand
-// ledger health check.
+// The business settings and logo, the default chart of accounts and the
+// on-demand ledger health check.
 #include <vector>
 
+#include "commands/business_logo.hpp"
 #include "commands/handlers.hpp"
 #include "json/input_readers.hpp"
 #include "services/settings_service.hpp"
@@ -21,6 +22,11 @@ std::vector<CommandRow> settings_command_rows() {
                                        return settings_service::update_settings(*state.settings, *state.accounts,
                                                                                 settings);
                                    }),
+        // The dialog holds a worker until it closes, never the window.
+        asynchronous(state_command<>("set_business_logo", {}, Access::Setup,
+                                     [](AppState& state, const CommandContext& context) {
+                                         return set_business_logo(state, context.dialogs);
+                                     })),
         // Safe to repeat: accounts are found by name and set defaults stay.
         state_command<>("seed_default_chart_of_accounts", {}, Access::Setup,
                         [](AppState& state, const CommandContext&) {

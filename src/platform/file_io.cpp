@@ -129,6 +129,35 @@ std::expected<std::string, std::error_code> read_all(int fd, std::size_t limit) 
     }
 }
 
+std::expected<std::string, FileReadError> read_file(const fs::path& path, std::size_t limit) {
+    const auto refused = [](std::error_code code, std::string text) {
+        return std::unexpected(FileReadError{code, std::move(text)});
+    };
+    // Without O_NONBLOCK, opening a pipe would wait for a writer that never comes.
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.is_open()) {
+        const std::error_code error = last_system_error();
+        return refused(error, fmt::format("cannot open {}: {}", path.string(), error.message()));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        const std::error_code error = last_system_error();
+        return refused(error, fmt::format("cannot read {}: {}", path.string(), error.message()));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return refused(std::make_error_code(std::errc::invalid_argument), fmt::format("{} is not a file", path.string()));
+    }
+    auto bytes = read_all(fd.get(), limit);
+    if (!bytes && bytes.error() == std::errc::file_too_large) {
+        constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
+        const std::string bound = limit % mebibyte == 0 ? fmt::format("{} MiB", limit / mebibyte)
+                                                         : fmt::format("{} bytes", limit);
+        return refused(bytes.error(), fmt::format("{} is larger than {}", path.string(), bound));
+    }
+    if (!bytes) return refused(bytes.error(), fmt::format("cannot read {}: {}", path.string(), bytes.error().message()));
+    return std::move(*bytes);
+}
+
 std::error_code DescriptorWriter::write(std::string_view bytes) { return write_all(fd_, bytes); }
 
 std::error_code DescriptorWriter::flush() { return {}; }

@@ -63,6 +63,20 @@ std::error_code write_all(int fd, std::string_view bytes, WriteCall call = ::wri
 std::expected<std::string, std::error_code> read_all(int fd,
                                                      std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+struct FileReadError {
+    std::error_code code;  // std::errc::file_too_large past the limit
+    // "cannot open {path}: {reason}", "{path} is not a file", "{path} is
+    // larger than {n} MiB" ("{n} bytes" for a limit of no whole MiB) or
+    // "cannot read {path}: {reason}".
+    std::string text;
+};
+
+// The whole of a regular file of at most `limit` bytes. Anything else that
+// has a name (a folder, a device, a pipe) is refused without being read or
+// waited on.
+std::expected<std::string, FileReadError> read_file(const std::filesystem::path& path,
+                                                    std::size_t limit = std::numeric_limits<std::size_t>::max());
+
 // Where the bytes of a file being written go. The program's writer goes
 // straight to the file's descriptor; tests put a device in front of it that
 // fails on cue.

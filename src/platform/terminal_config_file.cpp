@@ -51,7 +51,7 @@ std::expected<void, std::string> sodium_ready() {
 // The key opens the device token, so neither file is for anyone but the owner.
 constexpr mode_t private_mode = 0600;
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+std::expected<std::string, std::string> read_role_bytes(const std::filesystem::path& path) {
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.is_open()) return std::unexpected(system_text(errno));
     auto bytes = read_all(fd.get());
@@ -204,7 +204,7 @@ Result<void> TerminalConfigFile::save(const TerminalConfig& config) {
 Result<TerminalConfig> TerminalConfigFile::load() {
     // A terminal without a role file, or one it may not look at, is a primary.
     if (!exists()) return TerminalConfig{PrimaryTerminal{}};
-    auto bytes = read_file(file_);
+    auto bytes = read_role_bytes(file_);
     if (!bytes) return repository_error(fmt::format("failed to read terminal config: {}", bytes.error()));
     auto config = json::read_terminal_config_text(*bytes);
     if (!config) return repository_error(fmt::format("terminal config file is corrupt: {}", config.error()));

@@ -1,4 +1,4 @@
-// The settings repository: its two statements live in settings_repo_*.sql.
+// The settings repository: its statements live in settings_repo_*.sql.
 #include "repositories/settings_repo.hpp"
 
 #include <optional>
@@ -67,9 +67,16 @@ Result<AppSettings> SettingsRepo::load_settings() {
 }
 
 Result<void> SettingsRepo::save_settings(const AppSettings& settings) {
-    const auto values = settings_values(settings);
+    return update_row("settings_repo_save_settings", settings_values(settings));
+}
+
+Result<void> SettingsRepo::save_logo_path(const std::string& logo_path) {
+    return update_row("settings_repo_save_logo_path", {db::SqlValue(logo_path)});
+}
+
+Result<void> SettingsRepo::update_row(std::string_view script, const std::vector<db::SqlValue>& values) {
     return connection_.with_connection([&](db::Connection& connection) -> Result<void> {
-        auto sql = db::embedded_script("settings_repo_save_settings");
+        auto sql = db::embedded_script(script);
         if (!sql) return std::unexpected(sql.error());
         auto changed = connection.execute(*sql, values);
         if (!changed) return std::unexpected(changed.error());

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "domain/business_logo.hpp"
+
 namespace shop::shell {
 
 struct WindowConfiguration {
@@ -38,8 +40,9 @@ struct AppConfiguration {
     std::string_view start_address = "app://localhost/";
     // Served with every HTML page; the script sources are added per page.
     std::string_view content_security_policy;
-    // The local-file scheme answers files below the data folder up to this size.
-    std::size_t file_scheme_limit = 5 * 1024 * 1024;
+    // The local-file scheme answers pictures below the data folder up to the
+    // logo's size.
+    std::size_t file_scheme_limit = logo_size_limit;
     // The only shell operations the window's page may call.
     std::span<const std::string_view> shell_operations;
 };

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "domain/business_logo.hpp"
 #include "platform/file_io.hpp"
 #include "shell/asset_serving.hpp"
 
@@ -21,16 +22,13 @@ namespace fs = std::filesystem;
 // The content type follows from the extension, as for the interface's files.
 struct Picture {
     std::string_view extension;
-    std::string_view signature;
+    PictureFormat format;
 };
 
-constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
-constexpr std::string_view jpeg_signature{"\xFF\xD8\xFF", 3};
-
 constexpr std::array<Picture, 3> pictures{{
-    {".png", png_signature},
-    {".jpg", jpeg_signature},
-    {".jpeg", jpeg_signature},
+    {".png", PictureFormat::Png},
+    {".jpg", PictureFormat::Jpeg},
+    {".jpeg", PictureFormat::Jpeg},
 }};
 
 std::unexpected<DataFileRefusal> refuse(int status, std::string text) {
@@ -91,7 +89,7 @@ std::expected<DataFile, DataFileRefusal> read_data_file(const fs::path& data_fol
     if (!bytes && bytes.error() == std::errc::file_too_large) return too_large();
     if (!bytes) return refuse(500, fmt::format("cannot read the file: {}", bytes.error().message()));
     DataFile result{std::move(*bytes), std::string(content_type_for(file.string()))};
-    if (!std::string_view(result.bytes).starts_with(picture->signature)) {
+    if (picture_format(result.bytes) != picture->format) {
         return refuse(403, "the file is not the picture its name says");
     }
     return result;

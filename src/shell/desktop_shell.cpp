@@ -330,6 +330,7 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::create(D
     g_signal_connect(shell->window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     shell->dialogs_ = std::make_unique<GtkDialogs>(GTK_WINDOW(shell->window_), title, shell->options_.arguments);
+    shell->file_dialogs_ = std::make_unique<WindowFileDialogs>(*shell->dialogs_, shell->admitted_, post_to_main_loop);
     shell->operations_ = std::make_unique<ShellOperations>(*shell->dialogs_, shell->admitted_,
                                                            configuration.shell_operations,
                                                            std::string(configuration.version));

@@ -19,6 +19,7 @@
 #include "shell/asset_serving.hpp"
 #include "shell/command_channel.hpp"
 #include "shell/shell_operations.hpp"
+#include "shell/window_file_dialogs.hpp"
 #include "shell/worker_pool.hpp"
 
 namespace shop::shell {
@@ -55,6 +56,9 @@ public:
 
     [[nodiscard]] GtkWindow* window() const { return GTK_WINDOW(window_); }
 
+    // The commands' dialogs over this window's; they live as long as the shell.
+    [[nodiscard]] commands::FileDialogs& file_dialogs() const { return *file_dialogs_; }
+
 private:
     explicit DesktopShell(DesktopShellOptions options);
 
@@ -80,6 +84,7 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     std::unique_ptr<GtkDialogs> dialogs_;
     AdmittedPaths admitted_;
+    std::unique_ptr<WindowFileDialogs> file_dialogs_;
     std::unique_ptr<ShellOperations> operations_;
     WorkerPool workers_{4};
     std::unique_ptr<CommandChannel> channel_;

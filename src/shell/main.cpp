@@ -96,8 +96,9 @@ void run_setup_step(Running& running) {
     startup::TerminalOptions options;
     options.data_folder = *folder;
     running.terminal = std::make_unique<startup::Terminal>(std::move(options));
-    running.dispatcher = std::make_unique<commands::Dispatcher>(commands::CommandTable::window(),
-                                                                record_command_failure, running.terminal.get());
+    running.dispatcher = std::make_unique<commands::Dispatcher>(
+        commands::CommandTable::window(), record_command_failure, running.terminal.get(),
+        &running.shell->file_dialogs());
     if (auto checked = running.terminal->check_terminal_setup(); !checked) {
         platform::fatal(startup::stop_message(checked.error()));
     }

@@ -1,13 +1,7 @@
 // The shell operations, their arguments and the files they read and write.
 #include "shell/shell_operations.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -19,8 +13,6 @@ namespace shop::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string system_text(int error) { return std::system_category().message(error); }
 
 struct ArgumentError {
     std::string text;
@@ -77,30 +69,9 @@ std::string encode_base64(std::string_view bytes) {
 
 }  // namespace
 
-std::string AdmittedPaths::key(const fs::path& path) { return path.lexically_normal().string(); }
-
-void AdmittedPaths::admit(const fs::path& path) {
-    const std::lock_guard lock(mutex_);
-    paths_.insert(key(path));
-}
-
-bool AdmittedPaths::admitted(const fs::path& path) const {
-    if (!path.is_absolute()) return false;
-    const std::lock_guard lock(mutex_);
-    return paths_.contains(key(path));
-}
-
 std::expected<std::string, std::string> read_file_base64(const fs::path& path, std::size_t limit) {
-    const platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.is_open()) return std::unexpected(fmt::format("cannot open {}: {}", path.string(), system_text(errno)));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return std::unexpected(system_text(errno));
-    if (!S_ISREG(info.st_mode)) return std::unexpected(fmt::format("{} is not a file", path.string()));
-    auto bytes = platform::read_all(fd.get(), limit);
-    if (!bytes && bytes.error() == std::errc::file_too_large) {
-        return std::unexpected(fmt::format("{} is larger than {} MiB", path.string(), limit / (1024 * 1024)));
-    }
-    if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", path.string(), bytes.error().message()));
+    auto bytes = platform::read_file(path, limit);
+    if (!bytes) return std::unexpected(std::move(bytes.error().text));
     return encode_base64(*bytes);
 }
 

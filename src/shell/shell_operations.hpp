@@ -8,14 +8,13 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "commands/file_dialogs.hpp"
 #include "json/reply_writers.hpp"
 #include "json/value.hpp"
 #include "platform/file_io.hpp"
@@ -24,25 +23,8 @@ namespace shop::shell {
 
 inline constexpr std::string_view not_chosen_text = "this file was not chosen in a dialog";
 
-// The paths the dialogs of this run returned; each stays admitted until the
-// program ends.
-class AdmittedPaths {
-public:
-    void admit(const std::filesystem::path& path);
-    [[nodiscard]] bool admitted(const std::filesystem::path& path) const;
-
-private:
-    static std::string key(const std::filesystem::path& path);
-
-    mutable std::mutex mutex_;
-    std::set<std::string, std::less<>> paths_;
-};
-
-struct FileFilter {
-    std::string name;
-    std::vector<std::string> extensions;  // without the dot
-    bool operator==(const FileFilter&) const = default;
-};
+using commands::AdmittedPaths;
+using commands::FileFilter;
 
 using PathChosen = std::function<void(std::optional<std::string>)>;
 

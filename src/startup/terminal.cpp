@@ -162,6 +162,7 @@ std::expected<void, std::string> Terminal::initialise(const std::filesystem::pat
     // the start-up backup is made here
 
     auto state = make_primary_state(shared, options_.clock);
+    state->data_folder = folder;
     if (options_.pin_work) state->pin_work = *options_.pin_work;
     // Null stays null: the commands and the uploader then take the process's
     // shared client when they first send.

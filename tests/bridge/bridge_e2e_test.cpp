@@ -629,6 +629,44 @@ TEST(BridgeRoleTest, ASecondaryGetsNoStateAndACorruptRoleFileStopsTheBridge) {
     EXPECT_FALSE(fs::exists(data / "harbek.sqlite"));
 }
 
+// ---- The file dialogs ----------------------------------------------------------------
+
+TEST(BridgeDialogTest, TheDialogsAnswerWithThePickedFilesInOrderThenCancel) {
+    TempFolder folder;
+    const fs::path data = folder.path() / "data";
+    write_primary_role(data);
+    const fs::path picked = folder.path() / "Shop Logo.PNG";
+    const std::string picture = std::string("\x89PNG\r\n\x1a\n", 8) + "a small logo";
+    std::ofstream(picked, std::ios::binary) << picture;
+    const fs::path jpeg = folder.path() / "later.jpg";
+    std::ofstream(jpeg, std::ios::binary) << "\xFF\xD8\xFF\xE0 a later logo";
+
+    BridgeProcess bridge(data, folder.path() / "xdg",
+                         {"--pick-file", picked.string(), "--pick-file", "cancel", "--pick-file", jpeg.string()});
+    HttpClient client(bridge.port());
+    const auto logo = [&] { return client.request("POST", "/invoke/set_business_logo", "{}"); };
+    const auto stored_path = [&] {
+        return json::write(at(parse_reply(client.request("POST", "/invoke/get_settings", "{}").body), "logo_path"));
+    };
+    const std::string png_copy = (data / "business_logo.png").string();
+
+    const Answer first = logo();
+    EXPECT_EQ(first.status, 200) << first;
+    EXPECT_EQ(first.body, json::quote(png_copy));
+    EXPECT_EQ(stored_path(), json::quote(png_copy));
+    std::ifstream copy(data / "business_logo.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()), picture);
+
+    // The cancel changes nothing; the jpg then replaces the path but not the file.
+    EXPECT_EQ(logo().body, "null");
+    EXPECT_EQ(stored_path(), json::quote(png_copy));
+    EXPECT_EQ(logo().body, json::quote((data / "business_logo.jpg").string()));
+    EXPECT_TRUE(fs::is_regular_file(data / "business_logo.png"));
+    // Past the last answer every dialog is cancelled.
+    EXPECT_EQ(logo().body, "null");
+    EXPECT_EQ(stored_path(), json::quote((data / "business_logo.jpg").string()));
+}
+
 // ---- Start-up refusals ---------------------------------------------------------------
 
 TEST(BridgeStartupTest, BadOptionsEndTheBridgeBeforeItListens) {
@@ -653,6 +691,7 @@ TEST(BridgeStartupTest, BadOptionsEndTheBridgeBeforeItListens) {
          "--pin-cost wants a number from 4 to 31, not \"12x\""},
         {{"--data-dir", data, "--port", "0", "--print-command-table"}, 2,
          "--print-command-table takes no other option"},
+        {{"--data-dir", data, "--port", "0", "--pick-file", ""}, 2, "--pick-file needs a path or cancel"},
     };
     for (const auto& c : cases) {
         std::string joined;

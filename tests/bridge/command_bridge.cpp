@@ -5,15 +5,18 @@
 // primary role is chosen) and answers `POST /invoke/{command}` through the
 // window's own dispatcher, as the window's one caller. With --assets it also
 // serves the built interface from a folder, through the window's own asset
-// serving. With --print-command-table it prints the window's command table
-// as JSON and exits, so the interface's tests can hold their command map to
-// it. Never installed.
+// serving. Its file dialogs answer from the --pick-file options, in order: a
+// path, or `cancel`; once they are used up every dialog is cancelled. With
+// --print-command-table it prints the window's command table as JSON and
+// exits, so the interface's tests can hold their command map to it. Never
+// installed.
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <expected>
 #include <filesystem>
@@ -31,6 +34,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "fakes/queued_file_dialogs.hpp"
 #include "folder_asset_source.hpp"
 
 #include "commands/app_state.hpp"
@@ -68,6 +72,7 @@ constexpr std::string_view invoke_prefix = "/invoke/";
 constexpr std::string_view print_table_flag = "--print-command-table";
 constexpr std::string_view usage =
     "usage: command-bridge --data-dir DIR --port PORT [--assets DIR] [--vendor-url URL] [--pin-cost N]\n"
+    "                      [--pick-file PATH|cancel]...\n"
     "       command-bridge --print-command-table";
 
 struct Options {
@@ -82,6 +87,8 @@ struct Options {
     std::optional<int> pin_cost;
     // Print the command table and open nothing.
     bool print_command_table = false;
+    // What the file dialogs answer, one after the other.
+    std::deque<commands::ChosenPath> picks;
 };
 
 std::expected<std::uint16_t, std::string> parse_port(std::string_view text) {
@@ -105,7 +112,7 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
         const std::string_view flag = argv[i];
         if (flag == print_table_flag) return std::unexpected(fmt::format("{} takes no other option", flag));
         if (flag != "--data-dir" && flag != "--port" && flag != "--assets" && flag != "--vendor-url" &&
-            flag != "--pin-cost") {
+            flag != "--pin-cost" && flag != "--pick-file") {
             return std::unexpected(fmt::format("unknown option \"{}\"", flag));
         }
         if (i + 1 >= argc) return std::unexpected(fmt::format("{} needs a value", flag));
@@ -129,6 +136,11 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
                 return std::unexpected(fmt::format("--pin-cost wants a number from 4 to 31, not \"{}\"", value));
             }
             options.pin_cost = cost;
+        } else if (flag == "--pick-file") {
+            if (value.empty()) return std::unexpected("--pick-file needs a path or cancel");
+            // A dialog answers with an absolute path.
+            options.picks.push_back(value == "cancel" ? std::optional<std::filesystem::path>()
+                                                      : std::optional(std::filesystem::absolute(value)));
         } else {
             if (value.empty()) return std::unexpected("--vendor-url needs an address");
             options.vendor_url = value;
@@ -166,8 +178,12 @@ std::string_view kind_name(const json::Value& value) {
 
 class Bridge {
 public:
-    Bridge(startup::Terminal& terminal, std::unique_ptr<shell::AssetSource> assets)
-        : terminal_(terminal), assets_(std::move(assets)), dispatcher_(commands::CommandTable::window(), {}, &terminal) {}
+    Bridge(startup::Terminal& terminal, std::unique_ptr<shell::AssetSource> assets,
+           std::deque<commands::ChosenPath> picks)
+        : terminal_(terminal),
+          assets_(std::move(assets)),
+          dialogs_(std::move(picks)),
+          dispatcher_(commands::CommandTable::window(), {}, &terminal, &dialogs_) {}
 
     Response answer(const Request& request) {
         const std::string_view target = request.target();
@@ -253,6 +269,7 @@ private:
 
     startup::Terminal& terminal_;
     std::unique_ptr<shell::AssetSource> assets_;
+    testing::QueuedFileDialogs dialogs_;
     commands::Dispatcher dispatcher_;
     std::mutex main_thread_;
 };
@@ -407,7 +424,7 @@ int run(const Options& options) {
         fmt::print(stderr, "command-bridge: {}\n", startup::stop_message(setup.error()));
         return 1;
     }
-    Bridge bridge(terminal, std::move(assets));
+    Bridge bridge(terminal, std::move(assets), options.picks);
 
     asio::io_context context;
     tcp::acceptor acceptor(context);

@@ -41,6 +41,7 @@ protected:
         auto connection = db::testing::open_fresh_database(folder_.path() / "harbek.sqlite");
         if (!connection) throw std::runtime_error(connection.error().message);
         state_ = make_primary_state(db::SharedConnection(std::move(*connection)), clock_);
+        state_->data_folder = folder_.path();
         // The lowest cost bcrypt accepts; the rules do not depend on it.
         state_->pin_work = user_service::PinWork{4, false};
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "repositories/settings_repository.hpp"
@@ -13,6 +14,7 @@ class FakeSettingsRepository : public SettingsRepository {
 public:
     AppSettings stored;
     std::vector<AppSettings> saves;  // every record handed to save_settings, in order
+    std::vector<std::string> logo_saves;  // every path handed to save_logo_path, in order
     int loads = 0;
     std::optional<CoreError> load_fails_with;
     std::optional<CoreError> save_fails_with;
@@ -30,6 +32,13 @@ public:
         auto identifier = stored.device_identifier;
         stored = settings;
         if (!stored.device_identifier) stored.device_identifier = identifier;
+        return {};
+    }
+
+    Result<void> save_logo_path(const std::string& logo_path) override {
+        if (save_fails_with) return std::unexpected(*save_fails_with);
+        logo_saves.push_back(logo_path);
+        stored.logo_path = logo_path;
         return {};
     }
 };

@@ -2,7 +2,7 @@
 // the mode asked for; one that fails anywhere, through the failing device or
 // in the content writer, leaves the target exactly as it was and nothing
 // beside it. The write loop against scripted short and interrupted writes,
-// and the read loop at its limit.
+// the read loop at its limit, and reading a named file whole.
 #include "platform/file_io.hpp"
 
 #include <gtest/gtest.h>
@@ -241,6 +241,44 @@ TEST_F(FileIoTest, ReadAllStopsAtItsLimit) {
             EXPECT_EQ(read, new_bytes);
         } else {
             EXPECT_EQ(read, std::unexpected(std::make_error_code(std::errc::file_too_large)));
+        }
+    }
+}
+
+TEST_F(FileIoTest, AFileIsReadWholeAndAnythingButARegularFileIsRefusedWithoutWaiting) {
+    write_bytes(target(), new_bytes, 0600);
+    const fs::path missing = folder_.path() / "missing.xlsx";
+    const fs::path pipe = folder_.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        const char* label;
+        fs::path path;
+        std::size_t limit;
+        std::error_code code;  // none: read whole
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"a file within the limit", target(), new_bytes.size(), {}, ""},
+        {"a file past the limit", target(), new_bytes.size() - 1, std::make_error_code(std::errc::file_too_large),
+         target().string() + " is larger than " + std::to_string(new_bytes.size() - 1) + " bytes"},
+        {"a file past a limit of whole MiB", target(), 0, std::make_error_code(std::errc::file_too_large),
+         target().string() + " is larger than 0 MiB"},
+        {"a missing file", missing, 100, std::make_error_code(std::errc::no_such_file_or_directory),
+         "cannot open " + missing.string() + ": No such file or directory"},
+        {"a folder", folder_.path(), 100, std::make_error_code(std::errc::invalid_argument),
+         folder_.path().string() + " is not a file"},
+        // Opening a pipe with no writer would wait for ever.
+        {"a pipe", pipe, 100, std::make_error_code(std::errc::invalid_argument), pipe.string() + " is not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto read = read_file(c.path, c.limit);
+        if (!c.code) {
+            EXPECT_EQ(read, new_bytes);
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().code, c.code);
+            EXPECT_EQ(read.error().text, c.text);
         }
     }
 }

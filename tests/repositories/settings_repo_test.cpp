@@ -135,6 +135,14 @@ TEST_F(SettingsRepoTest, TheStoredLogoPathIsReplacedByWhatIsGiven) {
     EXPECT_EQ(load().logo_path, std::nullopt);
 }
 
+TEST_F(SettingsRepoTest, TheLogoPathIsSavedAloneBesideEveryOtherField) {
+    AppSettings full = full_record();
+    save(full);
+    ASSERT_TRUE(repo_.save_logo_path("/data/business_logo.jpeg"));
+    full.logo_path = "/data/business_logo.jpeg";
+    EXPECT_EQ(load(), full);
+}
+
 TEST_F(SettingsRepoTest, TheRateReadsIntegersAndRealsAsFloatingPoint) {
     struct Case {
         const char* stored;
@@ -184,7 +192,7 @@ TEST_F(SettingsRepoTest, AnAccountThatDoesNotExistIsRefusedAndNothingChanges) {
     EXPECT_EQ(load(), before);
 }
 
-TEST_F(SettingsRepoTest, AMissingRowFailsBothOperationsAndIsNotRecreated) {
+TEST_F(SettingsRepoTest, AMissingRowFailsEveryOperationAndIsNotRecreated) {
     exec("DELETE FROM app_settings");
     auto loaded = repo_.load_settings();
     ASSERT_FALSE(loaded);
@@ -195,6 +203,9 @@ TEST_F(SettingsRepoTest, AMissingRowFailsBothOperationsAndIsNotRecreated) {
     auto saved = repo_.save_settings(settings);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), CoreError::repository("the settings row is missing"));
+    auto logo = repo_.save_logo_path("/data/business_logo.png");
+    ASSERT_FALSE(logo);
+    EXPECT_EQ(logo.error(), CoreError::repository("the settings row is missing"));
     EXPECT_EQ(settings_rows(), 0);
 }
 

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,49 +18,17 @@
 
 #include "db/db_test_support.hpp"
 #include "platform/failing_writer.hpp"
+#include "shell/scripted_dialogs.hpp"
 
 namespace shop::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScriptedDialogs;
 
 constexpr std::array<std::string_view, 8> all_operations{
     "app_version", "open_file_dialog", "save_file_dialog", "read_file",
     "write_file",  "message",          "confirm",          "restart",
-};
-
-class ScriptedDialogs final : public DesktopDialogs {
-public:
-    void choose_file_to_open(std::vector<FileFilter> filters, PathChosen chosen) override {
-        filters_seen.push_back(std::move(filters));
-        chosen(next_path());
-    }
-    void choose_file_to_save(std::optional<std::string> suggested, std::vector<FileFilter> filters,
-                             PathChosen chosen) override {
-        suggested_seen.push_back(std::move(suggested));
-        filters_seen.push_back(std::move(filters));
-        chosen(next_path());
-    }
-    void show_message(std::string text) override { messages.push_back(std::move(text)); }
-    void ask(std::string text, std::function<void(bool)> answered) override {
-        messages.push_back(std::move(text));
-        answered(answers.front());
-        answers.pop_front();
-    }
-    std::string restart() override { return "no such program"; }
-
-    std::deque<std::optional<std::string>> paths;  // what the next dialogs return
-    std::deque<bool> answers;
-    std::vector<std::vector<FileFilter>> filters_seen;
-    std::vector<std::optional<std::string>> suggested_seen;
-    std::vector<std::string> messages;
-
-private:
-    std::optional<std::string> next_path() {
-        auto path = paths.front();
-        paths.pop_front();
-        return path;
-    }
 };
 
 std::string read_all(const fs::path& path) {
@@ -262,17 +229,6 @@ TEST_F(ShellOperationsTest, OnlyTheAllowedOperationsRun) {
     narrow.run("message", *json::parse(R"({"text":"hi"})"), [&](json::Reply answer) { reply = std::move(answer); });
     EXPECT_EQ(reply, json::failure_reply("the shell operation message is not allowed"));
     EXPECT_TRUE(dialogs_.messages.empty());
-}
-
-TEST(AdmittedPaths, OnlyAbsolutePathsOnceAdmitted) {
-    AdmittedPaths paths;
-    EXPECT_FALSE(paths.admitted("/tmp/a.xlsx"));
-    paths.admit("/tmp/a.xlsx");
-    EXPECT_TRUE(paths.admitted("/tmp/a.xlsx"));
-    EXPECT_TRUE(paths.admitted("/tmp/./x/../a.xlsx"));
-    EXPECT_FALSE(paths.admitted("/tmp/A.xlsx"));
-    EXPECT_FALSE(paths.admitted("a.xlsx"));
-    EXPECT_FALSE(paths.admitted("/tmp"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // see it. Implemented over SQLite by settings_repo.
 #pragma once
 
+#include <string>
+
 #include "domain/error.hpp"
 #include "domain/records.hpp"
 
@@ -17,6 +19,10 @@ public:
     // device_identifier keeps the stored one. Validates nothing: that is the
     // settings service's job.
     virtual Result<void> save_settings(const AppSettings& settings) = 0;
+
+    // Sets logo_path alone, so that a save of the other settings made at the
+    // same time is neither undone nor undoes it.
+    virtual Result<void> save_logo_path(const std::string& logo_path) = 0;
 };
 
 }  // namespace shop

@@ -88,13 +88,8 @@ Result<void> update_settings(SettingsRepository& settings, AccountRepository& ac
     return settings.save_settings(*checked);
 }
 
-Result<void> set_logo_path(SettingsRepository& settings, AccountRepository& accounts, std::string logo_path) {
-    auto stored = settings.load_settings();
-    if (!stored) return std::unexpected(stored.error());
-    stored->logo_path = std::move(logo_path);
-    auto checked = tidied_and_validated(accounts, std::move(*stored));
-    if (!checked) return std::unexpected(checked.error());
-    return settings.save_settings(*checked);
+Result<void> set_logo_path(SettingsRepository& settings, const std::string& logo_path) {
+    return settings.save_logo_path(logo_path);
 }
 
 Result<void> validate_settings(AccountRepository& accounts, const AppSettings& record) {

@@ -25,9 +25,10 @@ Result<AppSettings> get_settings(SettingsRepository& settings);
 // other belongs to the installation.
 Result<void> update_settings(SettingsRepository& settings, AccountRepository& accounts, AppSettings record);
 
-// The logo command's save: the stored record with a new logo_path, validated
-// like every other save.
-Result<void> set_logo_path(SettingsRepository& settings, AccountRepository& accounts, std::string logo_path);
+// The logo command's save: logo_path alone. The rest of the record is neither
+// read nor written, so a settings save made meanwhile stays as it was saved,
+// and settings that a save would refuse do not keep the logo from changing.
+Result<void> set_logo_path(SettingsRepository& settings, const std::string& logo_path);
 
 // Reads accounts, writes nothing; the first failure in a fixed order.
 Result<void> validate_settings(AccountRepository& accounts, const AppSettings& record);

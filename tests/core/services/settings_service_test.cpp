@@ -235,23 +235,24 @@ TEST_F(SettingsServiceTest, GetSettingsReturnsTheStoredRecord) {
     EXPECT_EQ(settings_service::get_settings(settings), settings.stored);
 }
 
-TEST_F(SettingsServiceTest, SetLogoPathChangesOnlyTheLogo) {
+TEST_F(SettingsServiceTest, SetLogoPathStoresTheLogoAloneWhateverTheOtherSettingsHold) {
+    // Settings that a whole save would refuse are neither checked nor written
+    // back: the logo does not depend on them.
     settings.stored = complete_settings();
-    settings.stored.business_name = "Hodan Traders";
+    settings.stored.default_inventory_account_id = missing;
     auto before = settings.stored;
 
-    ASSERT_TRUE(settings_service::set_logo_path(settings, accounts, "/data/business_logo.jpg"));
-    before.logo_path = "/data/business_logo.jpg";
-    ASSERT_EQ(settings.saves.size(), 1u);
-    EXPECT_EQ(settings.saves[0], before);
-}
-
-TEST_F(SettingsServiceTest, SetLogoPathValidatesTheWholeRecord) {
-    settings.stored.default_inventory_account_id = missing;
-    auto result = settings_service::set_logo_path(settings, accounts, "/data/business_logo.png");
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), CoreError::invalid_input("Inventory: account not found"));
+    ASSERT_TRUE(settings_service::set_logo_path(settings, "/data/business_logo.jpg"));
+    EXPECT_EQ(settings.logo_saves, std::vector<std::string>{"/data/business_logo.jpg"});
     EXPECT_TRUE(settings.saves.empty());
+    EXPECT_EQ(settings.loads, 0);
+    before.logo_path = "/data/business_logo.jpg";
+    EXPECT_EQ(settings.stored, before);
+
+    const CoreError failure = CoreError::repository("disk I/O error");
+    settings.save_fails_with = failure;
+    EXPECT_EQ(settings_service::set_logo_path(settings, "/data/business_logo.png").error(), failure);
+    EXPECT_EQ(settings.stored.logo_path, "/data/business_logo.jpg");
 }
 
 // The standard accounts in creation order, with the setting each fills.

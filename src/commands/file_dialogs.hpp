@@ -1,0 +1,60 @@
+// The native open and save dialogs as a command sees them. A command runs on
+// a worker, so each call blocks until the user has closed the dialog; the
+// desktop shows it on the window's main loop meanwhile, the command bridge
+// answers from a list given on its command line. A path a dialog returned is
+// admitted for the rest of the run: a command that takes a path from the page
+// accepts only such a path.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shop::commands {
+
+// The paths the dialogs of this run returned; each stays admitted until the
+// program ends.
+class AdmittedPaths {
+public:
+    void admit(const std::filesystem::path& path);
+    [[nodiscard]] bool admitted(const std::filesystem::path& path) const;
+
+private:
+    static std::string key(const std::filesystem::path& path);
+
+    mutable std::mutex mutex_;
+    std::set<std::string, std::less<>> paths_;
+};
+
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;  // without the dot
+    bool operator==(const FileFilter&) const = default;
+};
+
+// The chosen path; none when the user cancelled; or the error text of a
+// dialog that could not be shown.
+using ChosenPath = std::expected<std::optional<std::filesystem::path>, std::string>;
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+
+    // Never called on the window's main thread, which shows the dialog.
+    virtual ChosenPath choose_file_to_open(std::vector<FileFilter> filters) = 0;
+    virtual ChosenPath choose_file_to_save(std::optional<std::string> suggested, std::vector<FileFilter> filters) = 0;
+
+    // Whether a dialog of this run returned `path`.
+    [[nodiscard]] virtual bool was_chosen(const std::filesystem::path& path) const = 0;
+};
+
+// The refusal of a command that needs a dialog where no window can show one.
+inline constexpr std::string_view no_file_dialogs_text = "no file dialog can be shown without the program's window";
+
+}  // namespace shop::commands
