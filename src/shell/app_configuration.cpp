@@ -1,6 +1,7 @@
 // The configuration's values; the developer tools follow the build type.
 #include "shell/app_configuration.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "commands/app_version.hpp"
@@ -28,6 +29,15 @@ AppConfiguration build_app_configuration() {
     configuration.window.developer_tools = true;
 #endif
     return configuration;
+}
+
+WindowSize opening_size(const WindowConfiguration& window, std::optional<WindowSize> work_area) {
+    WindowSize size{window.width, window.height};
+    if (work_area) {
+        size.width = std::max(std::min(size.width, work_area->width), window.minimum_width);
+        size.height = std::max(std::min(size.height, work_area->height), window.minimum_height);
+    }
+    return size;
 }
 
 std::optional<std::string_view> path_at_origin(std::string_view address, std::string_view origin) {

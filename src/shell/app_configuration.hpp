@@ -55,6 +55,18 @@ inline constexpr std::string_view base_content_security_policy =
 
 AppConfiguration build_app_configuration();
 
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+
+// The size the window opens at: the configured size, made smaller where the
+// monitor's work area (the screen less its panels) is smaller, so that a
+// laptop's screen shows the whole window; never below the minimum. Without a
+// work area, the configured size.
+WindowSize opening_size(const WindowConfiguration& window, std::optional<WindowSize> work_area);
+
 // The path, beginning with "/", of an address at `origin` (such as
 // "app://localhost"); none for an address elsewhere, including a host that
 // merely begins with the same text.

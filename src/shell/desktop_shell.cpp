@@ -157,6 +157,20 @@ void on_question_response(GtkDialog* dialog, gint response, gpointer data) {
 
 std::string error_text(int error) { return std::system_category().message(error); }
 
+// The work area of the monitor the window opens on: the primary one, or the
+// first where none is marked primary.
+std::optional<WindowSize> work_area() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    if (area.width <= 0 || area.height <= 0) return std::nullopt;
+    return WindowSize{area.width, area.height};
+}
+
 }  // namespace
 
 // The shell operations' view of the desktop, over GTK's own dialogs.
@@ -320,7 +334,8 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::create(D
     const std::string title(window.title);
     gtk_window_set_title(GTK_WINDOW(shell->window_), title.c_str());
     gtk_window_set_role(GTK_WINDOW(shell->window_), std::string(window.label).c_str());
-    gtk_window_set_default_size(GTK_WINDOW(shell->window_), window.width, window.height);
+    const WindowSize size = opening_size(window, work_area());
+    gtk_window_set_default_size(GTK_WINDOW(shell->window_), size.width, size.height);
     gtk_window_set_resizable(GTK_WINDOW(shell->window_), window.resizable ? TRUE : FALSE);
     // The minimum is the view's, so it bounds the inner size, not the frame.
     gtk_widget_set_size_request(GTK_WIDGET(shell->view_), window.minimum_width, window.minimum_height);

@@ -6,7 +6,8 @@
 #       browser storage from one run to the next
 #   smoke.sh window VELMOR X11_WINDOW_PROBE
 #       the program's window on a first run (no role file: no database) and
-#       on a primary (database opened, page drawn); closing it exits 0
+#       on a primary (database opened, page drawn); it opens no larger than
+#       the screen; closing it exits 0
 # Exits 77, which the test runner counts as skipped, when xvfb-run is missing.
 set -euo pipefail
 
@@ -19,8 +20,9 @@ if [[ -z "${SMOKE_ON_VIRTUAL_DISPLAY:-}" ]]; then
     exit 77
   fi
   export SMOKE_ON_VIRTUAL_DISPLAY=1
-  # A screen larger than the window, so a screenshot sees all of it.
-  exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$0" "$mode" "$@"
+  # A laptop's screen, smaller than the window's own 1920×1080: the window
+  # must open small enough to be seen whole, and a screenshot sees all of it.
+  exec xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash "$0" "$mode" "$@"
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/smoke-$mode.XXXXXX")
@@ -83,6 +85,24 @@ show_log() {
   echo "---"
 }
 
+# The window opens at 1920×1080 or at the screen's size, whichever is
+# smaller (without a window manager the work area is the whole screen).
+check_window_size() {
+  local probe=$1 title=$2 sizes window screen
+  if ! sizes=$("$probe" size "$title" --timeout 5); then
+    fail "could not read the size of the window"
+    return
+  fi
+  read -r window screen <<<"$sizes"
+  local screen_width=${screen%x*} screen_height=${screen#*x}
+  local expected="$((screen_width < 1920 ? screen_width : 1920))x$((screen_height < 1080 ? screen_height : 1080))"
+  if [[ $window == "$expected" ]]; then
+    pass "the window opened at $window on a $screen screen"
+  else
+    fail "the window opened at $window on a $screen screen, not at $expected"
+  fi
+}
+
 scheme_case() {
   local probe=$1 folder=$scratch/probe-data
   mkdir -p "$folder"
@@ -118,6 +138,7 @@ window_case() {
   else
     fail "no window titled $title"
   fi
+  check_window_size "$probe" "$title"
   if [[ ! -e $database ]]; then pass "no database on a first run"; else fail "a first run created $database"; fi
   "$probe" close "$title" --timeout 5 || fail "could not ask the window to close"
   wait_for_exit "$pid" 30

@@ -1,9 +1,11 @@
 // A test helper that looks at a real program's window on an X display:
 //   x11_window_probe find TITLE [--timeout S]
 //   x11_window_probe close TITLE [--timeout S]
+//   x11_window_probe size TITLE [--timeout S]
 //   x11_window_probe shot TITLE OUT.ppm [--min-colours N] [--timeout S]
 // find prints the id of a shown window titled TITLE; close asks it to close
-// as a window manager would (WM_DELETE_WINDOW); shot writes what the window
+// as a window manager would (WM_DELETE_WINDOW); size prints its size and the
+// screen's as "WxH WxH"; shot writes what the window
 // shows as a PPM picture and prints how many distinct colours it holds,
 // retrying until it holds at least N. Each waits up to S seconds (default
 // 20) for the window and exits 1 when the wait ends without success.
@@ -160,6 +162,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: x11_window_probe find TITLE [--timeout S]\n"
                  "       x11_window_probe close TITLE [--timeout S]\n"
+                 "       x11_window_probe size TITLE [--timeout S]\n"
                  "       x11_window_probe shot TITLE OUT.ppm [--min-colours N] [--timeout S]\n");
     return 2;
 }
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
     const std::string_view command = positional[0];
     const std::string title(positional[1]);
     if ((command == "shot") != (positional.size() == 3) || positional.size() > 3) return usage();
-    if (command != "find" && command != "close" && command != "shot") return usage();
+    if (command != "find" && command != "close" && command != "size" && command != "shot") return usage();
 
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -204,6 +207,13 @@ int main(int argc, char** argv) {
         status = 0;
     } else if (command == "close") {
         status = close_window(display, *window);
+    } else if (command == "size") {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, *window, &attributes) != 0) {
+            std::printf("%dx%d %dx%d\n", attributes.width, attributes.height,
+                        DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
+            status = 0;
+        }
     } else {
         std::optional<Picture> last;
         while (true) {
