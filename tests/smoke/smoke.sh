@@ -8,7 +8,13 @@
 #       the program's window on a first run (no role file: no database) and
 #       on a primary (database opened, page drawn); it opens no larger than
 #       the screen; closing it exits 0
-# Exits 77, which the test runner counts as skipped, when xvfb-run is missing.
+#   smoke.sh signin VELMOR X11_WINDOW_PROBE COMMAND_BRIDGE
+#       a shop set up through the command bridge (primary role, business name,
+#       first owner with PIN 123456); the program shows the PIN screen, the
+#       six digits are typed into its window, and the application's shell is
+#       drawn in its place
+# Exits 77, which the test runner counts as skipped, when xvfb-run (or for
+# signin, xdotool) is missing.
 set -euo pipefail
 
 mode=${1:?mode}
@@ -103,6 +109,15 @@ check_window_size() {
   fi
 }
 
+# Keeps a picture for review when the test runner asks for them.
+keep_picture() {
+  local picture=$1 name=$2
+  if [[ -n ${SMOKE_ARTIFACTS:-} && -e $picture ]]; then
+    mkdir -p "$SMOKE_ARTIFACTS"
+    cp "$picture" "$SMOKE_ARTIFACTS/$name"
+  fi
+}
+
 scheme_case() {
   local probe=$1 folder=$scratch/probe-data
   mkdir -p "$folder"
@@ -166,14 +181,95 @@ window_case() {
   else
     fail "the window looks blank (${colours:-no} colours)"
   fi
-  if [[ -n ${SMOKE_ARTIFACTS:-} && -e $picture ]]; then
-    mkdir -p "$SMOKE_ARTIFACTS"
-    cp "$picture" "$SMOKE_ARTIFACTS/primary-window.ppm"
-  fi
+  keep_picture "$picture" primary-window.ppm
   "$probe" close "$title" --timeout 5 || fail "could not ask the window to close"
   wait_for_exit "$pid" 30
   if [[ $exit_status == 0 ]]; then pass "exit status 0 after the window closed"; else fail "exit status $exit_status"; fi
   [[ $failures == 0 ]] || show_log "$scratch/second.log"
+}
+
+signin_case() {
+  local velmor=$1 probe=$2 bridge=$3 title=Velmor
+  local folder=$XDG_DATA_HOME/com.velmor.app
+  local pid port window colours exit_status i
+  if ! command -v xdotool >/dev/null; then
+    echo "xdotool is not installed (Debian package xdotool); skipping"
+    exit 77
+  fi
+
+  echo "the shop, set up through the command bridge"
+  "$bridge" --data-dir "$folder" --port 0 >"$scratch/bridge.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  for ((i = 0; i < 100; i++)); do
+    port=$(sed -n 's/^listening on 127\.0\.0\.1://p' "$scratch/bridge.log")
+    [[ -n $port ]] && break
+    sleep 0.1
+  done
+  if [[ -z $port ]]; then
+    fail "the command bridge did not start"
+    show_log "$scratch/bridge.log"
+    return
+  fi
+  local step command arguments reply
+  local steps=(
+    'confirm_primary_setup {}'
+    'update_settings {"settings":{"business_name":"Hodan Traders"}}'
+    'create_first_user {"input":{"name":"Amina","pin":"123456"}}'
+  )
+  for step in "${steps[@]}"; do
+    command=${step%% *} arguments=${step#* }
+    if reply=$(curl -sS --fail-with-body -X POST -H 'Content-Type: application/json' --data "$arguments" \
+      "http://127.0.0.1:$port/invoke/$command" 2>&1); then
+      pass "$command answered $reply"
+    else
+      fail "$command answered $reply"
+    fi
+  done
+  kill "$pid"
+  wait_for_exit "$pid" 10
+  [[ $failures == 0 ]] || return
+
+  echo "signing in to the program"
+  "$velmor" >"$scratch/velmor.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  if window=$("$probe" find "$title" --timeout 60); then
+    pass "a window titled $title appeared"
+  else
+    fail "no window titled $title"
+    show_log "$scratch/velmor.log"
+    return
+  fi
+  local pin_screen=$scratch/pin-screen.ppm signed_in=$scratch/signed-in.ppm
+  if colours=$("$probe" shot "$title" "$pin_screen" --min-colours 10 --settled --timeout 60); then
+    pass "the PIN screen is drawn and still ($colours colours)"
+  else
+    fail "no settled PIN screen (${colours:-no} colours)"
+  fi
+  keep_picture "$pin_screen" signin-pin-screen.ppm
+
+  # Typed as a person would, through the X server into the focused window.
+  if xdotool windowfocus --sync "$((window))" && xdotool type --delay 150 123456; then
+    pass "typed the PIN into the window"
+  else
+    fail "could not type into the window"
+  fi
+  # The PIN's dots filling in or a refusal's line change a few pixels; the
+  # shell in place of the PIN screen changes a good part of them.
+  local seen
+  if seen=$("$probe" shot "$title" "$signed_in" --min-colours 10 --settled --differs-from "$pin_screen" \
+    --min-share 0.2 --timeout 60); then
+    pass "the shell is drawn after the PIN (a share of ${seen##*$'\n'} of the pixels changed)"
+  else
+    fail "the window still looks like the PIN screen (a share of ${seen##*$'\n'} of the pixels changed)"
+  fi
+  keep_picture "$signed_in" signin-shell.ppm
+
+  "$probe" close "$title" --timeout 5 || fail "could not ask the window to close"
+  wait_for_exit "$pid" 30
+  if [[ $exit_status == 0 ]]; then pass "exit status 0 after the window closed"; else fail "exit status $exit_status"; fi
+  [[ $failures == 0 ]] || show_log "$scratch/velmor.log"
 }
 
 for program in "$@"; do
@@ -183,6 +279,7 @@ done
 case $mode in
   scheme) scheme_case "$@" ;;
   window) window_case "$@" ;;
+  signin) signin_case "$@" ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 

@@ -2,13 +2,17 @@
 //   x11_window_probe find TITLE [--timeout S]
 //   x11_window_probe close TITLE [--timeout S]
 //   x11_window_probe size TITLE [--timeout S]
-//   x11_window_probe shot TITLE OUT.ppm [--min-colours N] [--timeout S]
+//   x11_window_probe shot TITLE OUT.ppm [--min-colours N] [--settled]
+//                    [--differs-from REFERENCE.ppm --min-share F] [--timeout S]
 // find prints the id of a shown window titled TITLE; close asks it to close
 // as a window manager would (WM_DELETE_WINDOW); size prints its size and the
-// screen's as "WxH WxH"; shot writes what the window
-// shows as a PPM picture and prints how many distinct colours it holds,
-// retrying until it holds at least N. Each waits up to S seconds (default
-// 20) for the window and exits 1 when the wait ends without success.
+// screen's as "WxH WxH"; shot writes what the window shows as a PPM picture
+// and prints how many distinct colours it holds, retrying until it holds at
+// least N, with --settled until two pictures half a second apart are the
+// same, and with --differs-from until at least the share F (0 to 1) of its
+// pixels differ from the reference picture; that share is printed on a second
+// line. Each waits up to S seconds (default 20) for the window and exits 1
+// when the wait ends without success.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -158,12 +162,40 @@ bool write_ppm(const Picture& picture, const char* path) {
     return std::fclose(file) == 0 && written;
 }
 
+std::optional<Picture> read_ppm(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return std::nullopt;
+    Picture picture;
+    int maximum = 0;
+    // As write_ppm writes it: one space or line break after each number.
+    const bool header = std::fscanf(file, "P6 %d %d %d", &picture.width, &picture.height, &maximum) == 3 &&
+                        maximum == 255 && picture.width > 0 && picture.height > 0 && std::fgetc(file) != EOF;
+    if (header) {
+        picture.rgb.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+    }
+    const bool read = header && std::fread(picture.rgb.data(), 1, picture.rgb.size(), file) == picture.rgb.size();
+    std::fclose(file);
+    if (!read) return std::nullopt;
+    return picture;
+}
+
+// The share of pixels that differ; all of them when the sizes differ.
+double share_differing(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return 1.0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
+        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) ++differing;
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.rgb.size() / 3);
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: x11_window_probe find TITLE [--timeout S]\n"
                  "       x11_window_probe close TITLE [--timeout S]\n"
                  "       x11_window_probe size TITLE [--timeout S]\n"
-                 "       x11_window_probe shot TITLE OUT.ppm [--min-colours N] [--timeout S]\n");
+                 "       x11_window_probe shot TITLE OUT.ppm [--min-colours N] [--settled]\n"
+                 "                        [--differs-from REFERENCE.ppm --min-share F] [--timeout S]\n");
     return 2;
 }
 
@@ -173,12 +205,21 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> positional;
     double timeout_seconds = 20;
     std::size_t min_colours = 0;
+    bool settled = false;
+    const char* reference_path = nullptr;
+    double min_share = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--timeout" && i + 1 < argc) {
             timeout_seconds = std::atof(argv[++i]);
         } else if (arg == "--min-colours" && i + 1 < argc) {
             min_colours = static_cast<std::size_t>(std::atol(argv[++i]));
+        } else if (arg == "--settled") {
+            settled = true;
+        } else if (arg == "--differs-from" && i + 1 < argc) {
+            reference_path = argv[++i];
+        } else if (arg == "--min-share" && i + 1 < argc) {
+            min_share = std::atof(argv[++i]);
         } else {
             positional.push_back(arg);
         }
@@ -188,6 +229,14 @@ int main(int argc, char** argv) {
     const std::string title(positional[1]);
     if ((command == "shot") != (positional.size() == 3) || positional.size() > 3) return usage();
     if (command != "find" && command != "close" && command != "size" && command != "shot") return usage();
+    std::optional<Picture> reference;
+    if (reference_path != nullptr) {
+        reference = read_ppm(reference_path);
+        if (!reference) {
+            std::fprintf(stderr, "x11_window_probe: cannot read the picture %s\n", reference_path);
+            return 2;
+        }
+    }
 
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -216,18 +265,37 @@ int main(int argc, char** argv) {
         }
     } else {
         std::optional<Picture> last;
+        std::optional<Picture> previous;
+        double share = 0;
+        const auto done = [&] {
+            if (!last || last->colours < std::max<std::size_t>(min_colours, 1)) return false;
+            if (settled && (!previous || share_differing(*previous, *last) > 0)) return false;
+            if (reference) share = share_differing(*reference, *last);
+            return !reference || share >= min_share;
+        };
         while (true) {
-            if (auto picture = take_picture(display, *window)) last = std::move(picture);
-            if ((last && last->colours >= std::max<std::size_t>(min_colours, 1)) || Clock::now() >= deadline) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (auto picture = take_picture(display, *window)) {
+                previous = std::move(last);
+                last = std::move(picture);
+            }
+            const bool finished = done();
+            if (finished || Clock::now() >= deadline) {
+                status = finished ? 0 : 1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(settled ? 500 : 250));
         }
         if (!last) {
+            status = 1;
             std::fprintf(stderr, "x11_window_probe: cannot read the window\n");
         } else {
             std::printf("%zu\n", last->colours);
+            if (reference) std::printf("%.3f\n", share);
             bool written = write_ppm(*last, std::string(positional[2]).c_str());
-            if (!written) std::fprintf(stderr, "x11_window_probe: cannot write %s\n", std::string(positional[2]).c_str());
-            status = written && last->colours >= min_colours ? 0 : 1;
+            if (!written) {
+                status = 1;
+                std::fprintf(stderr, "x11_window_probe: cannot write %s\n", std::string(positional[2]).c_str());
+            }
         }
     }
     XCloseDisplay(display);
