@@ -6,6 +6,7 @@ import type { ReactElement } from "react";
 import { Navigate, Route, Routes } from "react-router";
 
 import type { CommandName } from "../lib/commands";
+import { ProductsScreen } from "../screens/products/ProductsScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { StaffScreen } from "../screens/staff/StaffScreen";
 import { useCurrentUser } from "../session/currentUser";
@@ -31,7 +32,7 @@ export const DASHBOARD: ScreenRoute = {
 
 // The children of the main layout "/", in the order of the table they come from.
 export const MAIN_SCREENS: readonly ScreenRoute[] = [
-  { path: "products", title: "Products", command: "get_product_page", element: <ScreenPlaceholder title="Products" /> },
+  { path: "products", title: "Products", command: "get_product_page", element: <ProductsScreen /> },
   { path: "customers", title: "Customers", command: "get_customer_page", element: <ScreenPlaceholder title="Customers" /> },
   { path: "customers/:id", title: "Customer", command: "get_customer_detail", element: <ScreenPlaceholder title="Customer" /> },
   { path: "invoices", title: "Invoices", command: "get_invoice_page", element: <ScreenPlaceholder title="Invoices" /> },

@@ -11,6 +11,8 @@ import {
   parseLocalDate,
   parseOptionalAmountCents,
   parseQuantity,
+  readAmountEntry,
+  readQuantityEntry,
   postingDate,
 } from "./format";
 
@@ -37,7 +39,10 @@ describe("amount entry", () => {
     ["1.005", 100],
     ["0.1", 10],
     ["12.5abc", 1250],
-    ["1,000", 100],
+    ["1,000", 100000],
+    ["1,000.50", 100050],
+    ["12,345,678.9", 1234567890],
+    ["\u22123", -300],
     ["  7", 700],
     ["-3.5", -350],
     [".5", 50],
@@ -45,7 +50,7 @@ describe("amount entry", () => {
     expect(parseAmountCents(text)).toBe(cents);
   });
 
-  it.each(["", "abc", "$5", " "])("%j has no number: NaN when required, 0 when optional", (text) => {
+  it.each(["", "abc", "$5", " ", "1,00", "1.000,50", "10,0000"])("%j has no number: NaN when required, 0 when optional", (text) => {
     expect(parseAmountCents(text)).toBeNaN();
     expect(parseOptionalAmountCents(text)).toBe(0);
   });
@@ -55,8 +60,56 @@ describe("amount entry", () => {
     ["12.7", 12],
     ["4 boxes", 4],
     ["x", Number.NaN],
+    ["1,200", 1200],
   ])("quantity %j reads as %d", (text, quantity) => {
     expect(parseQuantity(text)).toBe(quantity);
+  });
+});
+
+describe("entry of a field that is sent", () => {
+  const price = { field: "price" };
+  it.each([
+    ["12.50", price, 1250],
+    ["1,000.50", price, 100050],
+    ["12.5kg", price, 1250],
+    ["", { field: "cost", empty: 0 }, 0],
+  ])("amount %j reads as %d cents", (text, options, cents) => {
+    expect(readAmountEntry(text, options)).toEqual({ ok: true, value: cents });
+  });
+
+  it.each([
+    ["", price, "enter the price"],
+    ["   ", price, "enter the price"],
+    ["abc", price, "the price must be a number"],
+    ["1,00", price, "the price has commas out of place — write it like 1,000.50"],
+    ["1.000,50", price, "the price has commas out of place — write it like 1,000.50"],
+    ["abc", { field: "cost", empty: 0 }, "the cost must be a number"],
+  ])("amount %j is refused", (text, options, message) => {
+    expect(readAmountEntry(text, options)).toEqual({ ok: false, message });
+  });
+
+  const quantity = { field: "quantity" };
+  it.each([
+    ["3", quantity, 3, false],
+    ["+3", quantity, 3, true],
+    ["-3", quantity, -3, true],
+    ["\u22123", quantity, -3, true],
+    ["1,200", quantity, 1200, false],
+    ["4 boxes", quantity, 4, false],
+    ["2.0", quantity, 2, false],
+    ["", { field: "starting stock", empty: 0 }, 0, false],
+  ])("quantity %j reads as %d", (text, options, value, signed) => {
+    expect(readQuantityEntry(text, options)).toEqual({ ok: true, value: { quantity: value, signed } });
+  });
+
+  it.each([
+    ["", quantity, "enter the quantity"],
+    ["abc", quantity, "the quantity must be a number"],
+    ["2.7", quantity, "the quantity must be a whole number"],
+    [".5", quantity, "the quantity must be a whole number"],
+    ["1,20", quantity, "the quantity has commas out of place — write it like 1,000.50"],
+  ])("quantity %j is refused", (text, options, message) => {
+    expect(readQuantityEntry(text, options)).toEqual({ ok: false, message });
   });
 });
 

@@ -14,16 +14,56 @@ export function formatMoneySignFirst(cents: number): string {
   return (whole < 0 ? "-$" : "$") + plainAmount(Math.abs(whole));
 }
 
+// Two decimals without the currency sign, as tables of figures and amount
+// fields show money: 1250 → "12.50", -5 → "-0.05".
+export function formatAmount(cents: number): string {
+  const whole = Math.round(cents);
+  return (whole < 0 ? "-" : "") + plainAmount(Math.abs(whole));
+}
+
 function plainAmount(absCents: number): string {
   const units = Math.floor(absCents / 100);
   const rest = absCents - units * 100;
   return `${units}.${String(rest).padStart(2, "0")}`;
 }
 
-// The longest decimal number at the start of the text, leading spaces
-// skipped ("12.5abc" → 12.5, "1,000" → 1); NaN when there is none.
+// The number at the start of a typed text: an optional sign ("-", "+" or the
+// typographic minus "−"), digits that may be grouped in thousands with commas
+// ("1,000.50"), and a decimal part. Anything after it is ignored ("12.5kg").
+// Commas that do not group thousands, or a number that runs on in another
+// form ("1.000,50"), make it unreadable rather than read as its first group.
+interface LeadingNumber {
+  negative: boolean;
+  signed: boolean;
+  whole: string;
+  fraction: string;
+}
+
+const LEADING_NUMBER = /^\s*([-+\u2212]?)(\d{1,3}(?:,\d{3})+|\d*)(?:\.(\d*))?/;
+
+type Scan = { number: LeadingNumber } | { fault: "none" | "grouping" };
+
+function scanLeadingNumber(text: string): Scan {
+  const match = LEADING_NUMBER.exec(text);
+  const whole = match?.[2] ?? "";
+  const fraction = match?.[3] ?? "";
+  if (!match || (whole === "" && fraction === "")) return { fault: "none" };
+  const rest = text.slice(match[0].length);
+  if (/^[\d,.]/.test(rest)) return { fault: "grouping" };
+  const sign = match[1];
+  return { number: { negative: sign === "-" || sign === "\u2212", signed: sign !== "", whole: whole.replaceAll(",", ""), fraction } };
+}
+
+function numberValue({ negative, whole, fraction }: LeadingNumber): number {
+  const value = Number.parseFloat(`${whole === "" ? "0" : whole}.${fraction === "" ? "0" : fraction}`);
+  return negative ? -value : value;
+}
+
+// The number at the start of the text ("12.5abc" → 12.5, "1,000.50" →
+// 1000.5); NaN when there is none or its commas are out of place ("1,00").
 export function readLeadingNumber(text: string): number {
-  return Number.parseFloat(text);
+  const scan = scanLeadingNumber(text);
+  return "number" in scan ? numberValue(scan.number) : Number.NaN;
 }
 
 // Cents of a typed amount, halves up in double precision, so "1.005" gives
@@ -41,7 +81,64 @@ export function parseOptionalAmountCents(text: string): number {
 
 // A whole number read from the start of the text ("12.7" → 12); NaN when none.
 export function parseQuantity(text: string): number {
-  return Number.parseInt(text, 10);
+  const scan = scanLeadingNumber(text);
+  if (!("number" in scan) || scan.number.whole === "") return Number.NaN;
+  const value = Number.parseInt(scan.number.whole, 10);
+  return scan.number.negative ? -value : value;
+}
+
+// What a form field read: the value to send, or the reason it cannot be
+// sent, shown beside the field. Nothing unreadable is ever sent as a guess.
+export type Entry<T> = { ok: true; value: T } | { ok: false; message: string };
+
+export interface EntryOptions {
+  // The field's name as the refusal says it: "price", "quantity".
+  field: string;
+  // What an empty field means; an empty field is refused without it.
+  empty?: number;
+}
+
+// The typed number, or null for an empty field that has a meaning.
+function scanEntry(text: string, { field, empty }: EntryOptions): Entry<LeadingNumber | null> {
+  if (text.trim() === "") {
+    return empty === undefined ? { ok: false, message: `enter the ${field}` } : { ok: true, value: null };
+  }
+  const scan = scanLeadingNumber(text);
+  if ("number" in scan) return { ok: true, value: scan.number };
+  return scan.fault === "grouping"
+    ? { ok: false, message: `the ${field} has commas out of place — write it like 1,000.50` }
+    : { ok: false, message: `the ${field} must be a number` };
+}
+
+// An amount field under the amount entry rule, in cents.
+export function readAmountEntry(text: string, options: EntryOptions): Entry<number> {
+  const scanned = scanEntry(text, options);
+  if (!scanned.ok) return scanned;
+  if (scanned.value === null) return { ok: true, value: options.empty ?? 0 };
+  return { ok: true, value: Math.round(numberValue(scanned.value) * 100) };
+}
+
+export interface TypedQuantity {
+  quantity: number;
+  // Whether a sign was typed, so a screen can tell "-3" from "3".
+  signed: boolean;
+}
+
+// A quantity field: a whole number, refused when it has a decimal part
+// ("2.5" is not read as 2).
+export function readQuantityEntry(text: string, options: EntryOptions): Entry<TypedQuantity> {
+  const scanned = scanEntry(text, options);
+  if (!scanned.ok) return scanned;
+  if (scanned.value === null) return { ok: true, value: { quantity: options.empty ?? 0, signed: false } };
+  const { whole, fraction, negative, signed } = scanned.value;
+  if (whole === "" || /[1-9]/.test(fraction)) return { ok: false, message: `the ${options.field} must be a whole number` };
+  const quantity = Number.parseInt(whole, 10);
+  return { ok: true, value: { quantity: negative ? -quantity || 0 : quantity, signed } };
+}
+
+// A count and its noun, plural unless one: "1 product", "2 products".
+export function countText(count: number, noun: string): string {
+  return `${count} ${noun}${count === 1 ? "" : "s"}`;
 }
 
 // Basis points as a percentage, up to two decimals, trailing zeros dropped:

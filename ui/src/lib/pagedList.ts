@@ -96,6 +96,8 @@ export function usePagedList<T>(listKey: string, reader: PageReader<T>, pageSize
     isFirstLoad: main.isPending,
     isReading: main.isFetching,
     error: main.error,
+    // Reads the page on screen again, as "Try again" after a failed read.
+    refetch: main.refetch,
     hasNewData:
       mainReply !== undefined && peek.data !== undefined && peek.data.total_count > mainReply.total_count,
     setPage,

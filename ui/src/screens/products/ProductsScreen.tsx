@@ -1,0 +1,169 @@
+// The catalogue: every product with its prices, store and warehouse
+// quantities and their value at cost, a page at a time, and the panels that
+// add, edit and move stock.
+import { MoreHorizontal, Plus, Search } from "lucide-react";
+import { useState } from "react";
+
+import { Badge } from "../../components/ui/badge";
+import { Button } from "../../components/ui/button";
+import { Card, CardContent } from "../../components/ui/card";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../components/ui/dropdown-menu";
+import { Input } from "../../components/ui/input";
+import { LoadFailure } from "../../components/ui/load-failure";
+import { Pager } from "../../components/ui/pager";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { failureText } from "../../gate/errorText";
+import { invoke, type Product } from "../../lib/commands";
+import { countText, formatAmount } from "../../lib/format";
+import { usePagedList } from "../../lib/pagedList";
+import { isLowStock, LOW_STOCK_BADGE, lowStockThreshold, stockValueCents } from "../../lib/products";
+import { queryKeys } from "../../lib/queryClient";
+import { useSettings } from "../../lib/settings";
+import { AddProductPanel, EditProductPanel } from "./ProductPanels";
+
+const COLUMNS = 8;
+
+const readPage = ({ page, page_size, search }: { page: number; page_size: number; search: string | null }) =>
+  invoke("get_product_page", { request: { page, page_size, search } });
+
+export function ProductsScreen() {
+  const settings = useSettings();
+  const list = usePagedList<Product>(queryKeys.products[0], readPage);
+  const [adding, setAdding] = useState(false);
+  const [editing, setEditing] = useState<Product | null>(null);
+  const threshold = lowStockThreshold(settings.data);
+  const taxOn = (settings.data?.tax_rate_bps ?? 0) > 0;
+  // Nothing to show but the failure: no empty table, no count of 0.
+  const failed = list.error !== null && list.items.length === 0;
+
+  return (
+    <Card className="overflow-hidden">
+      <CardContent className="flex flex-col gap-4 pt-6">
+        <div className="flex items-start justify-between gap-4">
+          <div>
+            <h1 className="text-2xl font-semibold tracking-tight">Products</h1>
+            {!failed && <p className="text-sm text-muted-foreground">{countText(list.items.length, "product")}</p>}
+          </div>
+          <Button onClick={() => setAdding(true)}>
+            <Plus aria-hidden="true" />
+            Add product
+          </Button>
+        </div>
+
+        <div className="relative max-w-md">
+          <Search aria-hidden="true" className="absolute top-1/2 left-3 size-4 -translate-y-1/2 text-muted-foreground" />
+          <Input
+            aria-label="Search products"
+            className="pl-9"
+            placeholder="Search by name or SKU…"
+            value={list.search}
+            onChange={(event) => list.setSearch(event.target.value)}
+          />
+        </div>
+
+        {failed ? (
+          <LoadFailure error={failureText(list.error)} onRetry={() => void list.refetch()} />
+        ) : (
+          <>
+            {list.error && (
+              <p role="alert" className="text-sm text-destructive">
+                {failureText(list.error)}
+              </p>
+            )}
+
+            <Table>
+              <TableHeader>
+                <TableRow>
+                  <TableHead>Name</TableHead>
+                  <TableHead className="text-right">Price</TableHead>
+                  <TableHead className="text-right">Cost</TableHead>
+                  <TableHead className="text-right">Store qty</TableHead>
+                  <TableHead className="text-right">Store cost</TableHead>
+                  <TableHead className="text-right text-muted-foreground">Warehouse qty</TableHead>
+                  <TableHead className="text-right text-muted-foreground">Warehouse cost</TableHead>
+                  <TableHead className="w-10">
+                    <span className="sr-only">Actions</span>
+                  </TableHead>
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {list.isFirstLoad ? (
+                  <TableRow>
+                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
+                      Loading…
+                    </TableCell>
+                  </TableRow>
+                ) : list.items.length === 0 ? (
+                  <TableRow>
+                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
+                      No products found.
+                    </TableCell>
+                  </TableRow>
+                ) : (
+                  list.items.map((product) => (
+                    <ProductRow
+                      key={product.id}
+                      product={product}
+                      taxOn={taxOn}
+                      low={isLowStock(product.stock_qty, threshold)}
+                      onEdit={() => setEditing(product)}
+                    />
+                  ))
+                )}
+              </TableBody>
+            </Table>
+
+            <Pager page={list.page} pageCount={list.pageCount} onPageChange={list.setPage}>
+              {`${countText(list.totalCount, "product")} total`}
+            </Pager>
+          </>
+        )}
+      </CardContent>
+
+      <AddProductPanel open={adding} onOpenChange={setAdding} />
+      <EditProductPanel product={editing} onClose={() => setEditing(null)} />
+    </Card>
+  );
+}
+
+function ProductRow({ product, taxOn, low, onEdit }: { product: Product; taxOn: boolean; low: boolean; onEdit: () => void }) {
+  return (
+    <TableRow>
+      <TableCell className="font-medium">
+        <div className="flex items-center gap-2">
+          {product.name}
+          {taxOn && !product.is_taxable && <Badge variant="outline">No tax</Badge>}
+        </div>
+      </TableCell>
+      <TableCell className="text-right tabular-nums">{formatAmount(product.price_cents)}</TableCell>
+      <TableCell className="text-right tabular-nums">{formatAmount(product.cost_cents)}</TableCell>
+      <TableCell className="text-right tabular-nums">
+        {low ? (
+          <Badge variant="outline" className={LOW_STOCK_BADGE}>
+            {product.stock_qty} — Low stock
+          </Badge>
+        ) : (
+          product.stock_qty
+        )}
+      </TableCell>
+      <TableCell className="text-right tabular-nums">{formatAmount(stockValueCents(product.cost_cents, product.stock_qty))}</TableCell>
+      <TableCell className="text-right text-muted-foreground tabular-nums">{product.warehouse_qty}</TableCell>
+      <TableCell className="text-right text-muted-foreground tabular-nums">
+        {formatAmount(stockValueCents(product.cost_cents, product.warehouse_qty))}
+      </TableCell>
+      <TableCell>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button variant="ghost" size="icon" className="size-8">
+              <MoreHorizontal aria-hidden="true" />
+              <span className="sr-only">Actions for {product.name}</span>
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end">
+            <DropdownMenuItem onSelect={onEdit}>Edit</DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
+      </TableCell>
+    </TableRow>
+  );
+}

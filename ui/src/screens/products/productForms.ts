@@ -1,0 +1,175 @@
+// What the products screen's panels send, read from what was typed. Each
+// reader either gives the exact request or the reason it cannot be sent, so
+// a value the screen shows is the value the program gets.
+import type {
+  AdjustStockInput,
+  NewProductInput,
+  Product,
+  StockAdjustmentReason,
+  TransferStockInput,
+  UpdateProductInput,
+} from "../../lib/commands";
+import { formatAmount, readAmountEntry, readQuantityEntry, type Entry } from "../../lib/format";
+
+export interface ProductFields {
+  name: string;
+  sku: string;
+  price: string;
+  cost: string;
+  taxable: boolean;
+}
+
+export interface NewProductFields extends ProductFields {
+  stock: string;
+}
+
+export const emptyNewProduct: NewProductFields = { name: "", sku: "", price: "", cost: "", taxable: true, stock: "" };
+
+export function productFieldsOf(product: Product): ProductFields {
+  return {
+    name: product.name,
+    sku: product.sku ?? "",
+    price: formatAmount(product.price_cents),
+    cost: formatAmount(product.cost_cents),
+    taxable: product.is_taxable,
+  };
+}
+
+// Starting stock has value, and so needs the accounts it is booked between,
+// only when both a quantity and a cost above 0 were typed.
+export function startingStockHasValue(fields: Pick<NewProductFields, "stock" | "cost">): boolean {
+  const stock = readQuantityEntry(fields.stock, { field: "starting stock", empty: 0 });
+  const cost = readAmountEntry(fields.cost, { field: "cost", empty: 0 });
+  return stock.ok && cost.ok && stock.value.quantity > 0 && cost.value > 0;
+}
+
+interface Priced {
+  name: string;
+  sku?: string;
+  price_cents: number;
+  cost_cents: number;
+}
+
+function readPriced(fields: ProductFields): Entry<Priced> {
+  const name = fields.name.trim();
+  if (name === "") return { ok: false, message: "enter the name" };
+  const price = readAmountEntry(fields.price, { field: "price" });
+  if (!price.ok) return price;
+  const cost = readAmountEntry(fields.cost, { field: "cost", empty: 0 });
+  if (!cost.ok) return cost;
+  const sku = fields.sku.trim();
+  return { ok: true, value: { name, ...(sku === "" ? {} : { sku }), price_cents: price.value, cost_cents: cost.value } };
+}
+
+export interface NewProductContext {
+  // The account chosen under "Paid from (asset account)".
+  offsetAccountId: number | null;
+  inventoryAccountId: number | null;
+  createdBy: number;
+}
+
+export function newProductInput(fields: NewProductFields, context: NewProductContext): Entry<NewProductInput> {
+  const priced = readPriced(fields);
+  if (!priced.ok) return priced;
+  const stock = readQuantityEntry(fields.stock, { field: "starting stock", empty: 0 });
+  if (!stock.ok) return stock;
+  const valued = startingStockHasValue(fields);
+  if (valued && context.inventoryAccountId === null) {
+    return { ok: false, message: "set a default Inventory account in Settings before adding starting stock with a cost" };
+  }
+  if (valued && context.offsetAccountId === null) {
+    return { ok: false, message: "choose the account the starting stock was paid from" };
+  }
+  return {
+    ok: true,
+    value: {
+      ...priced.value,
+      currency: "USD",
+      stock_qty: stock.value.quantity,
+      opening_stock_offset_account_id: valued ? context.offsetAccountId : null,
+      inventory_account_id: valued ? context.inventoryAccountId : null,
+      created_by: context.createdBy,
+      is_taxable: fields.taxable,
+    },
+  };
+}
+
+export function updateProductInput(id: number, fields: ProductFields): Entry<UpdateProductInput> {
+  const priced = readPriced(fields);
+  if (!priced.ok) return priced;
+  return { ok: true, value: { id, ...priced.value, is_taxable: fields.taxable } };
+}
+
+export type StockDirection = "in" | "out";
+
+export const DIRECTION_TEXT: Record<StockDirection, string> = { in: "Stock in", out: "Stock out" };
+
+export const ADJUSTMENT_REASONS: readonly { value: StockAdjustmentReason; label: string }[] = [
+  { value: "purchase", label: "Received stock (purchase)" },
+  { value: "correction", label: "Correction (fix a miscount)" },
+  { value: "manual_adjustment", label: "Other adjustment" },
+];
+
+// The signed change of the store quantity. A sign that contradicts the
+// direction is refused rather than guessed at: "-3" with "Stock in" could
+// be a slip either way.
+export function adjustmentChange(text: string, direction: StockDirection): Entry<number> {
+  const typed = readQuantityEntry(text, { field: "quantity" });
+  if (!typed.ok) return typed;
+  const { quantity, signed } = typed.value;
+  if (quantity === 0) return { ok: false, message: "the quantity must be above 0" };
+  if (direction === "in" && quantity < 0) {
+    return { ok: false, message: 'a minus sign does not go with "Stock in" — choose "Stock out" to take stock away' };
+  }
+  if (direction === "out" && quantity > 0 && signed) {
+    return { ok: false, message: 'a plus sign does not go with "Stock out" — choose "Stock in" to add stock' };
+  }
+  return { ok: true, value: direction === "in" ? quantity : -Math.abs(quantity) };
+}
+
+export interface AdjustmentContext {
+  productId: number;
+  reason: StockAdjustmentReason;
+  offsetAccountId: number | null;
+  inventoryAccountId: number | null;
+  createdBy: number;
+}
+
+export function adjustStockInput(text: string, direction: StockDirection, context: AdjustmentContext): Entry<AdjustStockInput> {
+  const change = adjustmentChange(text, direction);
+  if (!change.ok) return change;
+  if (context.inventoryAccountId === null) return { ok: false, message: "set a default Inventory account in Settings first" };
+  if (context.offsetAccountId === null) return { ok: false, message: "choose the account the adjustment is booked against" };
+  return {
+    ok: true,
+    value: {
+      product_id: context.productId,
+      qty_change: change.value,
+      reason: context.reason,
+      offset_account_id: context.offsetAccountId,
+      inventory_account_id: context.inventoryAccountId,
+      created_by: context.createdBy,
+    },
+  };
+}
+
+export const TRANSFER_DIRECTIONS: readonly { value: TransferStockInput["direction"]; label: string }[] = [
+  { value: "to_warehouse", label: "Store → Warehouse" },
+  { value: "to_store", label: "Warehouse → Store" },
+];
+
+export function transferQuantity(text: string): Entry<number> {
+  const typed = readQuantityEntry(text, { field: "quantity" });
+  if (!typed.ok) return typed;
+  if (typed.value.quantity <= 0) return { ok: false, message: "the quantity must be above 0" };
+  return { ok: true, value: typed.value.quantity };
+}
+
+// "manual_adjustment" → "Manual Adjustment".
+export function reasonText(reason: string): string {
+  return reason
+    .replaceAll("_", " ")
+    .split(" ")
+    .map((word) => (word === "" ? word : word[0].toUpperCase() + word.slice(1)))
+    .join(" ");
+}
