@@ -1,6 +1,10 @@
 // The first run of a new primary and signing in: the business set-up, the
 // first owner's account, and the PIN login on the keypad and the keyboard,
 // into the application.
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
@@ -43,8 +47,30 @@ interface Settings {
 
 const settings = async () => (await bridge.invoke("get_settings")) as Settings;
 
+// A one-pixel PNG and the first bytes of a JPEG: the program checks the
+// picture's leading bytes, not the whole image.
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+  "base64",
+);
+const JPEG = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46]);
+
+async function pictures(): Promise<{ png: string; jpeg: string; remove: () => Promise<void> }> {
+  const folder = await mkdtemp(path.join(tmpdir(), "logo-e2e-"));
+  const png = path.join(folder, "shop.png");
+  const jpeg = path.join(folder, "shop.jpg");
+  await writeFile(png, PNG);
+  await writeFile(jpeg, JPEG);
+  return { png, jpeg, remove: () => rm(folder, { recursive: true, force: true }) };
+}
+
 describe("the first run of a new primary", () => {
-  it("names the business, then creates the owner, who signs in", async () => {
+  it("names the business with its logo, then creates the owner, who signs in", async () => {
+    // This bridge's dialogs pick the PNG, then the JPEG, then are cancelled.
+    const picked = await pictures();
+    await bridge.stop();
+    bridge = await startBridge({ pickFiles: [picked.png, picked.jpeg, "cancel"] });
+
     const gate = new StartGatePage(page);
     const business = new BusinessSetupPage(page);
     const firstUser = new FirstUserPage(page);
@@ -56,6 +82,22 @@ describe("the first run of a new primary", () => {
     await business.text("This shows up on receipts, invoices, and everywhere else in the app.").waitFor();
     await business.text("No logo").waitFor();
     expect(await business.logoButton().textContent()).toBe("Upload logo (optional)");
+
+    // Each pick is stored at once and shown; a second replaces the first; a
+    // cancelled dialog changes nothing.
+    const logoPath = async () => ((await bridge.invoke("get_settings")) as { logo_path: string | null }).logo_path;
+    for (const copy of ["business_logo.png", "business_logo.jpg", "business_logo.jpg"]) {
+      const answered = page.waitForResponse("**/invoke/set_business_logo");
+      await business.logoButton().click();
+      await answered;
+      // "Selecting…" lasts until the settings have been read again.
+      await expect.poll(() => business.logoButton().textContent()).toBe("Change logo");
+      expect(await logoPath()).toBe(path.join(bridge.dataDir, copy));
+      expect(await business.logoImage().getAttribute("src")).toBe(
+        "asset://localhost/" + encodeURIComponent(path.join(bridge.dataDir, copy)),
+      );
+    }
+    await picked.remove();
 
     // Blanks alone are no name.
     expect(await business.continueButton().isDisabled()).toBe(true);

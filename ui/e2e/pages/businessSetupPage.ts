@@ -9,7 +9,8 @@ export class BusinessSetupPage {
   readonly continueButton = () => this.page.getByRole("button", { name: /^(Continue|Saving…)$/ });
   readonly logoButton = () =>
     this.page.getByRole("button", { name: /^(Upload logo \(optional\)|Change logo|Selecting…)$/ });
-  readonly logoImage = () => this.page.getByRole("img", { name: "Business logo" });
+  // Present once a logo is stored; shown once the picture has loaded.
+  readonly logoImage = () => this.page.locator('img[alt="Business logo"]');
   readonly text = (text: string) => this.page.getByText(text, { exact: true });
 
   async saveName(name: string) {

@@ -18,7 +18,13 @@ export interface RunningBridge {
   stop(): Promise<void>;
 }
 
-export async function startBridge(): Promise<RunningBridge> {
+export interface BridgeOptions {
+  // What the bridge's file dialogs answer, in order: a path, or "cancel".
+  // Once used up, every dialog is cancelled.
+  pickFiles?: string[];
+}
+
+export async function startBridge(options: BridgeOptions = {}): Promise<RunningBridge> {
   const program = process.env.COMMAND_BRIDGE;
   if (!program) throw new Error("COMMAND_BRIDGE must name the command-bridge program");
   if (!existsSync(path.join(distFolder, "index.html"))) {
@@ -28,9 +34,12 @@ export async function startBridge(): Promise<RunningBridge> {
   const dataDir = path.join(root, "data");
   // Port 0: the bridge takes a free port and names it on its first line.
   // The cheapest bcrypt cost: the flows sign in often and the rules do not depend on it.
-  const child = spawn(program, ["--data-dir", dataDir, "--port", "0", "--assets", distFolder, "--pin-cost", "4"], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
+  const picks = (options.pickFiles ?? []).flatMap((pick) => ["--pick-file", pick]);
+  const child = spawn(
+    program,
+    ["--data-dir", dataDir, "--port", "0", "--assets", distFolder, "--pin-cost", "4", ...picks],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
   let port: number;
   try {
     port = await listeningPort(child);
