@@ -161,6 +161,8 @@ describe("adding and editing products", () => {
     expect((await current.screen.cells("At threshold"))[3]).toBe("3 — Low stock");
     expect((await current.screen.cells("Above threshold"))[3]).toBe("4");
     expect(await current.screen.footer().textContent()).toBe("2 products total");
+    // An owner may take the catalogue out as a workbook.
+    await current.screen.button("Export to Excel").waitFor();
     await screenshot(current.page, "products-list");
   });
 });

@@ -1,7 +1,7 @@
 // The catalogue: every product with its prices, store and warehouse
 // quantities and their value at cost, a page at a time, and the panels that
 // add, edit and move stock.
-import { MoreHorizontal, Plus, Search } from "lucide-react";
+import { Download, MoreHorizontal, Plus, Search } from "lucide-react";
 import { useState } from "react";
 
 import { Badge } from "../../components/ui/badge";
@@ -13,13 +13,17 @@ import { LoadFailure } from "../../components/ui/load-failure";
 import { Pager } from "../../components/ui/pager";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
-import { invoke, type Product } from "../../lib/commands";
+import { useTerminalRole } from "../../app/terminalRole";
+import { invoke, mayRun, type Product } from "../../lib/commands";
 import { countText, formatAmount } from "../../lib/format";
 import { usePagedList } from "../../lib/pagedList";
 import { isLowStock, LOW_STOCK_BADGE, lowStockThreshold, stockValueCents } from "../../lib/products";
 import { queryKeys } from "../../lib/queryClient";
 import { useSettings } from "../../lib/settings";
+import { exportSpreadsheet } from "../../lib/spreadsheet";
+import { useCurrentUser } from "../../session/currentUser";
 import { AddProductPanel, EditProductPanel } from "./ProductPanels";
+import { AdjustStockPanel, TransferStockPanel } from "./StockPanels";
 
 const COLUMNS = 8;
 
@@ -28,9 +32,15 @@ const readPage = ({ page, page_size, search }: { page: number; page_size: number
 
 export function ProductsScreen() {
   const settings = useSettings();
+  const user = useCurrentUser();
+  const terminal = useTerminalRole();
+  // Spreadsheets are for an owner or bookkeeper.
+  const exports = mayRun("export_products_bytes", user?.role, terminal?.role);
   const list = usePagedList<Product>(queryKeys.products[0], readPage);
   const [adding, setAdding] = useState(false);
   const [editing, setEditing] = useState<Product | null>(null);
+  const [adjusting, setAdjusting] = useState<Product | null>(null);
+  const [transferring, setTransferring] = useState<Product | null>(null);
   const threshold = lowStockThreshold(settings.data);
   const taxOn = (settings.data?.tax_rate_bps ?? 0) > 0;
   // Nothing to show but the failure: no empty table, no count of 0.
@@ -38,7 +48,7 @@ export function ProductsScreen() {
 
   return (
     <Card className="overflow-hidden">
-      <CardContent className="flex flex-col gap-4 pt-6">
+      <CardContent className="flex flex-col gap-4">
         <div className="flex items-start justify-between gap-4">
           <div>
             <h1 className="text-2xl font-semibold tracking-tight">Products</h1>
@@ -60,6 +70,15 @@ export function ProductsScreen() {
             onChange={(event) => list.setSearch(event.target.value)}
           />
         </div>
+
+        {exports && (
+          <div className="flex flex-wrap items-center gap-2">
+            <Button variant="outline" size="sm" onClick={() => void exportSpreadsheet("export_products", "products.xlsx")}>
+              <Download aria-hidden="true" />
+              Export to Excel
+            </Button>
+          </div>
+        )}
 
         {failed ? (
           <LoadFailure error={failureText(list.error)} onRetry={() => void list.refetch()} />
@@ -107,6 +126,8 @@ export function ProductsScreen() {
                       taxOn={taxOn}
                       low={isLowStock(product.stock_qty, threshold)}
                       onEdit={() => setEditing(product)}
+                      onAdjust={() => setAdjusting(product)}
+                      onTransfer={() => setTransferring(product)}
                     />
                   ))
                 )}
@@ -122,11 +143,22 @@ export function ProductsScreen() {
 
       <AddProductPanel open={adding} onOpenChange={setAdding} />
       <EditProductPanel product={editing} onClose={() => setEditing(null)} />
+      <AdjustStockPanel product={adjusting} onClose={() => setAdjusting(null)} />
+      <TransferStockPanel product={transferring} onClose={() => setTransferring(null)} />
     </Card>
   );
 }
 
-function ProductRow({ product, taxOn, low, onEdit }: { product: Product; taxOn: boolean; low: boolean; onEdit: () => void }) {
+interface RowProps {
+  product: Product;
+  taxOn: boolean;
+  low: boolean;
+  onEdit: () => void;
+  onAdjust: () => void;
+  onTransfer: () => void;
+}
+
+function ProductRow({ product, taxOn, low, onEdit, onAdjust, onTransfer }: RowProps) {
   return (
     <TableRow>
       <TableCell className="font-medium">
@@ -161,6 +193,8 @@ function ProductRow({ product, taxOn, low, onEdit }: { product: Product; taxOn: 
           </DropdownMenuTrigger>
           <DropdownMenuContent align="end">
             <DropdownMenuItem onSelect={onEdit}>Edit</DropdownMenuItem>
+            <DropdownMenuItem onSelect={onAdjust}>Adjust stock</DropdownMenuItem>
+            <DropdownMenuItem onSelect={onTransfer}>Transfer stock</DropdownMenuItem>
           </DropdownMenuContent>
         </DropdownMenu>
       </TableCell>
