@@ -6,6 +6,7 @@ import type { ReactElement } from "react";
 import { Navigate, Route, Routes } from "react-router";
 
 import type { CommandName } from "../lib/commands";
+import { AlertsScreen } from "../screens/alerts/AlertsScreen";
 import { ProductsScreen } from "../screens/products/ProductsScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { StaffScreen } from "../screens/staff/StaffScreen";
@@ -45,7 +46,7 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "trial-balance", title: "Trial Balance", command: "get_trial_balance", element: <ScreenPlaceholder title="Trial Balance" /> },
   { path: "settings", title: "Settings", command: "get_settings", element: <SettingsScreen /> },
   { path: "reconciliation", title: "Reconciliation", command: "get_mobile_money_transactions_page", element: <ScreenPlaceholder title="Reconciliation" /> },
-  { path: "alerts/", title: "Alerts", command: "list_products", element: <ScreenPlaceholder title="Alerts" /> },
+  { path: "alerts/", title: "Alerts", command: "list_products", element: <AlertsScreen /> },
   { path: "suppliers", title: "Suppliers", command: "list_suppliers", element: <ScreenPlaceholder title="Suppliers" /> },
   { path: "purchase-orders", title: "Purchase Orders", command: "list_purchase_orders", element: <ScreenPlaceholder title="Purchase Orders" /> },
   { path: "purchase-orders/:id", title: "Purchase Order", command: "get_purchase_order_details", element: <ScreenPlaceholder title="Purchase Order" /> },
