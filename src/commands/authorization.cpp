@@ -31,11 +31,6 @@ constexpr std::array commands_to_come{
     same("import_products", Manager),
     same("import_customers", Manager),
     same("import_suppliers", Manager),
-    same("export_products", Manager),
-    same("export_customers", Manager),
-    same("export_suppliers", Manager),
-    same("export_balance_sheet", Manager),
-    same("export_income_statement", Manager),
 };
 
 constexpr std::array staff_roles{UserRole::Owner, UserRole::Bookkeeper, UserRole::Cashier};

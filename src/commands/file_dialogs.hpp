@@ -54,6 +54,9 @@ public:
     [[nodiscard]] virtual bool was_chosen(const std::filesystem::path& path) const = 0;
 };
 
+// The refusal of a path from the page that no dialog of this run returned.
+inline constexpr std::string_view not_chosen_text = "this file was not chosen in a dialog";
+
 // The refusal of a command that needs a dialog where no window can show one.
 inline constexpr std::string_view no_file_dialogs_text = "no file dialog can be shown without the program's window";
 

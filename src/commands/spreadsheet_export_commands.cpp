@@ -1,12 +1,17 @@
 // The spreadsheet exports: the product, customer and supplier lists and the
 // balance sheet and income statement as xlsx workbooks. The bytes form
 // answers the workbook as Base 64 text, which the page writes where the user
-// chose. Every account a statement needs comes from the request; nothing
-// here reads the settings or records an actor.
+// chose; the path form writes the file on this terminal itself, and only at
+// a path that a dialog of this run returned, so a page cannot have the
+// program write wherever it names. Every account a statement needs comes
+// from the request; nothing here reads the settings or records an actor.
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "commands/file_dialogs.hpp"
 #include "commands/handlers.hpp"
 #include "domain/base64.hpp"
 #include "spreadsheet/list_export.hpp"
@@ -18,6 +23,19 @@ namespace {
 Result<std::string> as_base64(const Result<std::string>& workbook) {
     if (!workbook) return std::unexpected(workbook.error());
     return base64::encode(*workbook);
+}
+
+// The path form's export once the path is known to be one a dialog returned;
+// the workbook is not built for any other.
+template <typename Export>
+std::expected<void, std::string> at_chosen_path(const CommandContext& context, const std::string& path,
+                                                Export&& export_to) {
+    if (context.dialogs == nullptr || !context.dialogs->was_chosen(path)) {
+        return std::unexpected(std::string(not_chosen_text));
+    }
+    auto written = export_to(std::filesystem::path(path), platform::ReplaceOptions{.seam = context.state->file_seam});
+    if (!written) return std::unexpected(written.error().display());
+    return {};
 }
 
 }  // namespace
@@ -48,6 +66,45 @@ std::vector<CommandRow> spreadsheet_export_command_rows() {
                std::int64_t cogs_account_id, std::int64_t discount_account_id) {
                 return as_base64(export_income_statement_xlsx(*state.journal, start_date, end_date, cogs_account_id,
                                                               discount_account_id));
+            }),
+        state_command<std::string>(
+            "export_products", {"path"}, Access::Manager,
+            [](AppState& state, const CommandContext& context, const std::string& path) {
+                return at_chosen_path(context, path, [&](const auto& target, const auto& options) {
+                    return export_products_xlsx_to_path(*state.products, target, options);
+                });
+            }),
+        state_command<std::string>(
+            "export_customers", {"path"}, Access::Manager,
+            [](AppState& state, const CommandContext& context, const std::string& path) {
+                return at_chosen_path(context, path, [&](const auto& target, const auto& options) {
+                    return export_customers_xlsx_to_path(*state.customers, target, options);
+                });
+            }),
+        state_command<std::string>(
+            "export_suppliers", {"path"}, Access::Manager,
+            [](AppState& state, const CommandContext& context, const std::string& path) {
+                return at_chosen_path(context, path, [&](const auto& target, const auto& options) {
+                    return export_suppliers_xlsx_to_path(*state.suppliers, target, options);
+                });
+            }),
+        state_command<std::string, std::string>(
+            "export_balance_sheet", {"path", "as_of_date"}, Access::Manager,
+            [](AppState& state, const CommandContext& context, const std::string& path,
+               const std::string& as_of_date) {
+                return at_chosen_path(context, path, [&](const auto& target, const auto& options) {
+                    return export_balance_sheet_xlsx_to_path(*state.journal, target, as_of_date, options);
+                });
+            }),
+        state_command<std::string, std::string, std::string, std::int64_t, std::int64_t>(
+            "export_income_statement", {"path", "start_date", "end_date", "cogs_account_id", "discount_account_id"},
+            Access::Manager,
+            [](AppState& state, const CommandContext& context, const std::string& path, const std::string& start_date,
+               const std::string& end_date, std::int64_t cogs_account_id, std::int64_t discount_account_id) {
+                return at_chosen_path(context, path, [&](const auto& target, const auto& options) {
+                    return export_income_statement_xlsx_to_path(*state.journal, target, start_date, end_date,
+                                                                cogs_account_id, discount_account_id, options);
+                });
             }),
     };
 }

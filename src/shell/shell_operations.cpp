@@ -5,8 +5,8 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <sodium.h>
 
+#include "domain/base64.hpp"
 #include "platform/file_io.hpp"
 
 namespace shop::shell {
@@ -48,31 +48,12 @@ json::Reply invalid(std::string_view operation, std::string_view why) {
     return json::failure_reply(fmt::format("invalid arguments for {}: {}", operation, why));
 }
 
-std::expected<std::string, std::string> decode_base64(const std::string& text) {
-    std::string bytes(text.size() / 4 * 3 + 3, '\0');
-    std::size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
-                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-        return std::unexpected(std::string("`base64` is not base64 text"));
-    }
-    bytes.resize(length);
-    return bytes;
-}
-
-std::string encode_base64(std::string_view bytes) {
-    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    text.resize(text.size() - 1);  // the terminating NUL
-    return text;
-}
-
 }  // namespace
 
 std::expected<std::string, std::string> read_file_base64(const fs::path& path, std::size_t limit) {
     auto bytes = platform::read_file(path, limit);
     if (!bytes) return std::unexpected(std::move(bytes.error().text));
-    return encode_base64(*bytes);
+    return base64::encode(*bytes);
 }
 
 ShellOperations::ShellOperations(DesktopDialogs& dialogs, AdmittedPaths& admitted,
@@ -102,10 +83,10 @@ void ShellOperations::run(std::string_view operation, const json::Value& argumen
             auto text = read_file_base64(*path, readable_file_limit);
             return done(text ? json::success_reply(json::quote(*text)) : json::failure_reply(std::move(text.error())));
         }
-        const std::string* base64 = text_argument(arguments, "base64");
-        if (base64 == nullptr) return done(invalid(operation, "`base64` must be a text"));
-        auto bytes = decode_base64(*base64);
-        if (!bytes) return done(invalid(operation, bytes.error()));
+        const std::string* encoded = text_argument(arguments, "base64");
+        if (encoded == nullptr) return done(invalid(operation, "`base64` must be a text"));
+        auto bytes = base64::decode(*encoded);
+        if (!bytes) return done(invalid(operation, "`base64` is not base64 text"));
         // The user's own file: it keeps its permissions, and a new one gets the umask's.
         auto written = platform::replace_file(*path, *bytes, {.mode = std::nullopt, .seam = seam_});
         done(written ? json::success_reply("null") : json::failure_reply(std::move(written.error().text)));

@@ -21,10 +21,9 @@
 
 namespace shop::shell {
 
-inline constexpr std::string_view not_chosen_text = "this file was not chosen in a dialog";
-
 using commands::AdmittedPaths;
 using commands::FileFilter;
+using commands::not_chosen_text;
 
 using PathChosen = std::function<void(std::optional<std::string>)>;
 
