@@ -7,6 +7,8 @@ import { Navigate, Route, Routes } from "react-router";
 
 import type { CommandName } from "../lib/commands";
 import { AlertsScreen } from "../screens/alerts/AlertsScreen";
+import { CustomerDetailScreen } from "../screens/customers/CustomerDetailScreen";
+import { CustomersScreen } from "../screens/customers/CustomersScreen";
 import { ProductsScreen } from "../screens/products/ProductsScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { StaffScreen } from "../screens/staff/StaffScreen";
@@ -34,8 +36,8 @@ export const DASHBOARD: ScreenRoute = {
 // The children of the main layout "/", in the order of the table they come from.
 export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "products", title: "Products", command: "get_product_page", element: <ProductsScreen /> },
-  { path: "customers", title: "Customers", command: "get_customer_page", element: <ScreenPlaceholder title="Customers" /> },
-  { path: "customers/:id", title: "Customer", command: "get_customer_detail", element: <ScreenPlaceholder title="Customer" /> },
+  { path: "customers", title: "Customers", command: "get_customer_page", element: <CustomersScreen /> },
+  { path: "customers/:id", title: "Customer", command: "get_customer_detail", element: <CustomerDetailScreen /> },
   { path: "invoices", title: "Invoices", command: "get_invoice_page", element: <ScreenPlaceholder title="Invoices" /> },
   { path: "invoices/:id", title: "Invoice", command: "get_invoice_detail", element: <ScreenPlaceholder title="Invoice" /> },
   // The chart shows each account's balance from the trial balance.

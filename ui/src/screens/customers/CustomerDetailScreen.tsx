@@ -1,0 +1,99 @@
+// One customer: the balance owed, split into what open invoices ask for and
+// the opening balance, and every invoice of the customer, newest first.
+import { ArrowLeft } from "lucide-react";
+import { Link, useParams } from "react-router";
+
+import { Badge } from "../../components/ui/badge";
+import { Card, CardContent } from "../../components/ui/card";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import type { CustomerDetail, InvoiceStatus } from "../../lib/commands";
+import { balanceSplit, useCustomerDetail } from "../../lib/customers";
+import { formatMoney } from "../../lib/format";
+
+// "overdue" → "Overdue"; every status looks the same.
+const statusText = (status: InvoiceStatus) => status.replace(/\b\w/g, (letter) => letter.toUpperCase());
+
+// The route's number, or 0 when it names none (nothing is read then).
+function routeId(text: string | undefined): number {
+  const id = Number(text);
+  return Number.isSafeInteger(id) && id > 0 ? id : 0;
+}
+
+export function CustomerDetailScreen() {
+  const params = useParams();
+  const customerId = routeId(params.id);
+  const detail = useCustomerDetail(customerId);
+
+  if (customerId !== 0 && detail.isPending) return <p className="text-sm text-muted-foreground">Loading…</p>;
+  if (customerId === 0 || detail.isError || !detail.data) {
+    return <p className="text-sm text-muted-foreground">Customer not found.</p>;
+  }
+  return <CustomerDetailCard customer={detail.data} />;
+}
+
+function CustomerDetailCard({ customer }: { customer: CustomerDetail }) {
+  const split = balanceSplit(customer);
+  return (
+    <Card>
+      <CardContent className="flex flex-col gap-6 pt-6">
+        <Link to="/customers" className="flex w-fit items-center gap-2 text-sm text-muted-foreground hover:text-foreground">
+          <span className="flex size-8 items-center justify-center rounded-full border">
+            <ArrowLeft aria-hidden="true" className="size-4" />
+          </span>
+          Back to Customers
+        </Link>
+
+        <div>
+          <h1 className="text-2xl font-semibold tracking-tight">{customer.name}</h1>
+          <p className="text-sm text-muted-foreground">{customer.phone}</p>
+        </div>
+
+        <div className="rounded-lg border p-4">
+          <p className="text-sm text-muted-foreground">Balance owed</p>
+          <p className="text-3xl font-semibold tabular-nums">{formatMoney(customer.balance_cents)}</p>
+          {split.openingCents > 0 && (
+            <p className="mt-1 text-sm text-muted-foreground">
+              {`${formatMoney(split.openInvoicesCents)} from invoices below, ${formatMoney(split.openingCents)} opening balance`}
+            </p>
+          )}
+        </div>
+
+        <div className="flex flex-col gap-3">
+          <h2 className="text-lg font-semibold">Invoices</h2>
+          {customer.invoices.length === 0 ? (
+            <p className="text-sm text-muted-foreground">No invoices yet.</p>
+          ) : (
+            <Table>
+              <TableHeader>
+                <TableRow>
+                  <TableHead>Date</TableHead>
+                  <TableHead>Due</TableHead>
+                  <TableHead className="text-right">Total</TableHead>
+                  <TableHead className="text-right">Paid</TableHead>
+                  <TableHead>Status</TableHead>
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {customer.invoices.map((invoice) => (
+                  <TableRow key={invoice.id}>
+                    <TableCell>
+                      <Link to={`/invoices/${invoice.id}`} className="hover:underline">
+                        {`#${invoice.id} — ${invoice.invoice_date}`}
+                      </Link>
+                    </TableCell>
+                    <TableCell className="text-muted-foreground">{invoice.due_date ?? "—"}</TableCell>
+                    <TableCell className="text-right tabular-nums">{formatMoney(invoice.total_cents)}</TableCell>
+                    <TableCell className="text-right tabular-nums">{formatMoney(invoice.amount_paid_cents)}</TableCell>
+                    <TableCell>
+                      <Badge variant="outline">{statusText(invoice.status)}</Badge>
+                    </TableCell>
+                  </TableRow>
+                ))}
+              </TableBody>
+            </Table>
+          )}
+        </div>
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,148 @@
+// The customers list: one page of credit customers with what each owes, a
+// search over names and phones, and the panels that add and edit them.
+import { MoreHorizontal, Plus, Search } from "lucide-react";
+import { useState } from "react";
+import { Link } from "react-router";
+
+import { Button } from "../../components/ui/button";
+import { Card, CardContent } from "../../components/ui/card";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../components/ui/dropdown-menu";
+import { Input } from "../../components/ui/input";
+import { LoadFailure } from "../../components/ui/load-failure";
+import { NewDataBanner } from "../../components/ui/new-data-banner";
+import { Pager } from "../../components/ui/pager";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { failureText } from "../../gate/errorText";
+import { invoke, type Customer } from "../../lib/commands";
+import { countText } from "../../lib/format";
+import { usePagedList, type PageQuery } from "../../lib/pagedList";
+import { queryKeys } from "../../lib/queryClient";
+import { AddCustomerPanel, EditCustomerPanel } from "./CustomerPanels";
+import { OwedAmount } from "./parts";
+
+const COLUMNS = 4;
+
+const readPage = ({ page, page_size, search }: PageQuery) =>
+  invoke("get_customer_page", { request: { page, page_size, search } });
+
+// A missing phone is a dash; an empty one stays an empty cell.
+const phoneText = (phone: string | null) => phone ?? "—";
+
+export function CustomersScreen() {
+  const list = usePagedList<Customer>(queryKeys.customers[0], readPage);
+  const [adding, setAdding] = useState(false);
+  const [editing, setEditing] = useState<Customer | null>(null);
+  // Nothing to show but the failure: no empty table, no count of 0.
+  const failed = list.error !== null && list.items.length === 0;
+
+  return (
+    <Card className="overflow-hidden">
+      <CardContent className="flex flex-col gap-4 pt-6">
+        <div className="flex flex-wrap items-start justify-between gap-4">
+          <div>
+            <h1 className="text-2xl font-semibold tracking-tight">Customers</h1>
+            {!failed && !list.isFirstLoad && (
+              <p className="text-sm text-muted-foreground">{countText(list.items.length, "customer")}</p>
+            )}
+          </div>
+          <div className="flex flex-wrap items-center gap-2">
+            <Button onClick={() => setAdding(true)}>
+              <Plus aria-hidden="true" />
+              Add customer
+            </Button>
+          </div>
+        </div>
+
+        <div className="relative max-w-md">
+          <Search aria-hidden="true" className="absolute top-1/2 left-3 size-4 -translate-y-1/2 text-muted-foreground" />
+          <Input
+            aria-label="Search customers"
+            className="pl-9"
+            placeholder="Search by name or Phone"
+            value={list.search}
+            onChange={(event) => list.setSearch(event.target.value)}
+          />
+        </div>
+
+        {failed ? (
+          <LoadFailure error={failureText(list.error)} onRetry={() => void list.refetch()} />
+        ) : (
+          <>
+            {list.error && <p role="alert" className="text-sm text-destructive">{failureText(list.error)}</p>}
+            <NewDataBanner show={list.hasNewData} onRefresh={() => void list.refreshToLatest()} />
+
+            <Table>
+              <TableHeader>
+                <TableRow>
+                  <TableHead>Name</TableHead>
+                  <TableHead>Phone</TableHead>
+                  <TableHead>Balance owed</TableHead>
+                  <TableHead className="w-10">
+                    <span className="sr-only">Actions</span>
+                  </TableHead>
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {list.isFirstLoad ? (
+                  <TableRow>
+                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
+                      Loading customers…
+                    </TableCell>
+                  </TableRow>
+                ) : list.items.length === 0 ? (
+                  <TableRow>
+                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
+                      No customers yet — add your first one above.
+                    </TableCell>
+                  </TableRow>
+                ) : (
+                  list.items.map((customer) => (
+                    <CustomerRow key={customer.id} customer={customer} onEdit={() => setEditing(customer)} />
+                  ))
+                )}
+              </TableBody>
+            </Table>
+
+            <Pager page={list.page} pageCount={list.pageCount} onPageChange={list.setPage}>
+              {!list.isFirstLoad && `${countText(list.totalCount, "customer")} total`}
+            </Pager>
+          </>
+        )}
+      </CardContent>
+
+      <AddCustomerPanel open={adding} onOpenChange={setAdding} />
+      <EditCustomerPanel customer={editing} onClose={() => setEditing(null)} />
+    </Card>
+  );
+}
+
+function CustomerRow({ customer, onEdit }: { customer: Customer; onEdit: () => void }) {
+  return (
+    <TableRow>
+      <TableCell className="font-medium">
+        <Link to={`/customers/${customer.id}`} className="hover:underline">
+          {customer.name}
+        </Link>
+      </TableCell>
+      <TableCell className="text-muted-foreground">{phoneText(customer.phone)}</TableCell>
+      <TableCell>
+        <OwedAmount cents={customer.balance_cents} />
+      </TableCell>
+      <TableCell>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button variant="ghost" size="icon" className="size-8">
+              <MoreHorizontal aria-hidden="true" />
+              <span className="sr-only">Actions for {customer.name}</span>
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end">
+            {/* The invoice editor is not built yet; the entry says so rather than open nothing. */}
+            <DropdownMenuItem disabled>Create invoice (coming with the invoice editor)</DropdownMenuItem>
+            <DropdownMenuItem onSelect={onEdit}>Edit</DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
+      </TableCell>
+    </TableRow>
+  );
+}
