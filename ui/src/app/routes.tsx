@@ -12,6 +12,7 @@ import { CustomersScreen } from "../screens/customers/CustomersScreen";
 import { ProductsScreen } from "../screens/products/ProductsScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { StaffScreen } from "../screens/staff/StaffScreen";
+import { SuppliersScreen } from "../screens/suppliers/SuppliersScreen";
 import { useCurrentUser } from "../session/currentUser";
 import { MainLayout } from "./MainLayout";
 import { Permitted } from "./Permitted";
@@ -49,7 +50,7 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "settings", title: "Settings", command: "get_settings", element: <SettingsScreen /> },
   { path: "reconciliation", title: "Reconciliation", command: "get_mobile_money_transactions_page", element: <ScreenPlaceholder title="Reconciliation" /> },
   { path: "alerts/", title: "Alerts", command: "list_products", element: <AlertsScreen /> },
-  { path: "suppliers", title: "Suppliers", command: "list_suppliers", element: <ScreenPlaceholder title="Suppliers" /> },
+  { path: "suppliers", title: "Suppliers", command: "list_suppliers", element: <SuppliersScreen /> },
   { path: "purchase-orders", title: "Purchase Orders", command: "list_purchase_orders", element: <ScreenPlaceholder title="Purchase Orders" /> },
   { path: "purchase-orders/:id", title: "Purchase Order", command: "get_purchase_order_details", element: <ScreenPlaceholder title="Purchase Order" /> },
   { path: "users", title: "Staff accounts", command: "list_users", element: <StaffScreen /> },

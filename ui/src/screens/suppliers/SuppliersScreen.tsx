@@ -1,0 +1,191 @@
+// The suppliers list: the businesses the shop buys from, what the shop owes
+// each, and the panel that adds one, with an opening balance if the shop
+// already owed it before.
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { Plus } from "lucide-react";
+import { useState, type FormEvent } from "react";
+
+import { Button } from "../../components/ui/button";
+import { Card, CardContent } from "../../components/ui/card";
+import { Input } from "../../components/ui/input";
+import { LoadFailure } from "../../components/ui/load-failure";
+import { Sheet, SheetContent, SheetDescription, SheetHeader, SheetTitle } from "../../components/ui/sheet";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { failureText } from "../../gate/errorText";
+import { invoke, type NewSupplierInput } from "../../lib/commands";
+import { countText } from "../../lib/format";
+import { readOpeningBalance } from "../../lib/openingBalance";
+import { queryKeys } from "../../lib/queryClient";
+import { useSettings } from "../../lib/settings";
+import { useSuppliers } from "../../lib/suppliers";
+import { useCurrentUser } from "../../session/currentUser";
+import { Field, OpeningBalanceField, OwedAmount, Refusal } from "../customers/parts";
+
+const COLUMNS = 3;
+
+export function SuppliersScreen() {
+  const suppliers = useSuppliers();
+  const [adding, setAdding] = useState(false);
+
+  return (
+    <Card className="overflow-hidden">
+      <CardContent className="flex flex-col gap-4 pt-6">
+        <div className="flex flex-wrap items-start justify-between gap-4">
+          <div>
+            <h1 className="text-2xl font-semibold tracking-tight">Suppliers</h1>
+            {!suppliers.isError && (
+              <p className="text-sm text-muted-foreground">
+                {suppliers.data ? countText(suppliers.data.length, "supplier") : "Loading…"}
+              </p>
+            )}
+          </div>
+          <div className="flex flex-wrap items-center gap-2">
+            <Button onClick={() => setAdding(true)}>
+              <Plus aria-hidden="true" />
+              Add supplier
+            </Button>
+          </div>
+        </div>
+
+        {suppliers.isError && !suppliers.data ? (
+          <LoadFailure error={failureText(suppliers.error)} onRetry={() => void suppliers.refetch()} />
+        ) : (
+          <>
+            {suppliers.isError && <Refusal text={failureText(suppliers.error)} />}
+            <Table>
+              <TableHeader>
+                <TableRow>
+                  <TableHead>Name</TableHead>
+                  <TableHead>Phone</TableHead>
+                  <TableHead>Balance owed to them</TableHead>
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {!suppliers.data ? (
+                  <TableRow>
+                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
+                      Loading suppliers…
+                    </TableCell>
+                  </TableRow>
+                ) : suppliers.data.length === 0 ? (
+                  <TableRow>
+                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
+                      No suppliers yet — add your first one above.
+                    </TableCell>
+                  </TableRow>
+                ) : (
+                  suppliers.data.map((supplier) => (
+                    <TableRow key={supplier.id}>
+                      <TableCell className="font-medium">{supplier.name}</TableCell>
+                      <TableCell className="text-muted-foreground">{supplier.phone || "—"}</TableCell>
+                      <TableCell>
+                        <OwedAmount cents={supplier.balance_cents} />
+                      </TableCell>
+                    </TableRow>
+                  ))
+                )}
+              </TableBody>
+            </Table>
+          </>
+        )}
+      </CardContent>
+
+      <AddSupplierPanel open={adding} onOpenChange={setAdding} />
+    </Card>
+  );
+}
+
+const emptyNew = { name: "", phone: "", openingBalance: "" };
+
+function AddSupplierPanel({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
+  const client = useQueryClient();
+  const settings = useSettings();
+  const user = useCurrentUser();
+  // Kept while the panel is closed, so closing it loses nothing typed.
+  const [fields, setFields] = useState(emptyNew);
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const opening = readOpeningBalance(fields.openingBalance, "supplier", settings.data);
+  const add = useMutation({
+    mutationFn: (input: NewSupplierInput) => invoke("create_supplier", { input }),
+    onSuccess: async () => {
+      setFields(emptyNew);
+      onOpenChange(false);
+      await client.invalidateQueries({ queryKey: queryKeys.suppliers });
+    },
+  });
+
+  const edit = (change: Partial<typeof emptyNew>) => {
+    setFields((current) => ({ ...current, ...change }));
+    setRefusal(null);
+    add.reset();
+  };
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    const name = fields.name.trim();
+    if (name === "") return;
+    if (!opening.ok) {
+      setRefusal(opening.message);
+      return;
+    }
+    const { cents, accounts } = opening.value;
+    const phone = fields.phone.trim();
+    add.mutate({
+      name,
+      // Spaces alone are no phone.
+      ...(phone === "" ? {} : { phone }),
+      currency: "USD",
+      opening_balance_cents: cents,
+      ap_account_id: accounts?.partyAccountId ?? null,
+      opening_balance_offset_account_id: accounts?.offsetAccountId ?? null,
+      created_by: user?.id ?? 0,
+    });
+  };
+
+  const shownRefusal = refusal ?? (add.error ? failureText(add.error) : null);
+
+  return (
+    <Sheet open={open} onOpenChange={onOpenChange}>
+      <SheetContent>
+        <SheetHeader>
+          <SheetTitle>New supplier</SheetTitle>
+          <SheetDescription>Add a supplier to order stock from.</SheetDescription>
+        </SheetHeader>
+        <form onSubmit={submit} className="flex flex-col gap-4">
+          <Field id="supplier-name" label="Name">
+            <Input
+              id="supplier-name"
+              placeholder="e.g. Juba Wholesale"
+              value={fields.name}
+              onChange={(event) => edit({ name: event.target.value })}
+            />
+          </Field>
+          <Field id="supplier-phone" label="Phone (optional)">
+            <Input
+              id="supplier-phone"
+              placeholder="+252…"
+              value={fields.phone}
+              onChange={(event) => edit({ phone: event.target.value })}
+            />
+          </Field>
+          <OpeningBalanceField
+            id="supplier-opening-balance"
+            kind="supplier"
+            value={fields.openingBalance}
+            onChange={(openingBalance) => edit({ openingBalance })}
+            settings={settings.data}
+          />
+          {shownRefusal && <Refusal text={shownRefusal} />}
+          <div className="flex gap-2">
+            <Button type="submit" disabled={add.isPending}>
+              {add.isPending ? "Adding…" : "Add supplier"}
+            </Button>
+            <Button type="button" variant="outline" onClick={() => onOpenChange(false)}>
+              Cancel
+            </Button>
+          </div>
+        </form>
+      </SheetContent>
+    </Sheet>
+  );
+}
