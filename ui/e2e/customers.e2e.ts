@@ -187,3 +187,16 @@ describe("the detail page", () => {
     await session.page.getByText("Customer not found.", { exact: true }).waitFor();
   });
 });
+
+describe("the workbook export", () => {
+  it("is offered to an owner and not to a cashier, who may not run it", async () => {
+    const owner = await openCustomers();
+    await owner.page.getByRole("button", { name: "Export to Excel", exact: true }).waitFor();
+    await owner.close();
+    session = await signedInAs(browser, "cashier");
+    await session.shell.visit("/customers");
+    await new CustomersPage(session.page).heading().waitFor();
+    await session.page.getByRole("table").waitFor();
+    expect(await session.page.getByRole("button", { name: "Export to Excel", exact: true }).count()).toBe(0);
+  });
+});

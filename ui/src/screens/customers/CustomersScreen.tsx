@@ -1,6 +1,6 @@
 // The customers list: one page of credit customers with what each owes, a
 // search over names and phones, and the panels that add and edit them.
-import { MoreHorizontal, Plus, Search } from "lucide-react";
+import { Download, MoreHorizontal, Plus, Search } from "lucide-react";
 import { useState } from "react";
 import { Link } from "react-router";
 
@@ -13,10 +13,12 @@ import { NewDataBanner } from "../../components/ui/new-data-banner";
 import { Pager } from "../../components/ui/pager";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
-import { invoke, type Customer } from "../../lib/commands";
+import { invoke, mayRun, type Customer } from "../../lib/commands";
 import { countText } from "../../lib/format";
 import { usePagedList, type PageQuery } from "../../lib/pagedList";
 import { queryKeys } from "../../lib/queryClient";
+import { exportSpreadsheet } from "../../lib/spreadsheet";
+import { useCurrentUser } from "../../session/currentUser";
 import { AddCustomerPanel, EditCustomerPanel } from "./CustomerPanels";
 import { OwedAmount } from "./parts";
 
@@ -32,6 +34,8 @@ export function CustomersScreen() {
   const list = usePagedList<Customer>(queryKeys.customers[0], readPage);
   const [adding, setAdding] = useState(false);
   const [editing, setEditing] = useState<Customer | null>(null);
+  // The workbook is for owners and bookkeepers; a cashier is not offered it.
+  const exports = mayRun("export_customers_bytes", useCurrentUser()?.role);
   // Nothing to show but the failure: no empty table, no count of 0.
   const failed = list.error !== null && list.items.length === 0;
 
@@ -46,6 +50,12 @@ export function CustomersScreen() {
             )}
           </div>
           <div className="flex flex-wrap items-center gap-2">
+            {exports && (
+              <Button variant="outline" onClick={() => void exportSpreadsheet("export_customers", "customers.xlsx")}>
+                <Download aria-hidden="true" />
+                Export to Excel
+              </Button>
+            )}
             <Button onClick={() => setAdding(true)}>
               <Plus aria-hidden="true" />
               Add customer

@@ -2,7 +2,7 @@
 // each, and the panel that adds one, with an opening balance if the shop
 // already owed it before.
 import { useMutation, useQueryClient } from "@tanstack/react-query";
-import { Plus } from "lucide-react";
+import { Download, Plus } from "lucide-react";
 import { useState, type FormEvent } from "react";
 
 import { Button } from "../../components/ui/button";
@@ -16,6 +16,7 @@ import { invoke, type NewSupplierInput } from "../../lib/commands";
 import { countText } from "../../lib/format";
 import { readOpeningBalance } from "../../lib/openingBalance";
 import { queryKeys } from "../../lib/queryClient";
+import { exportSpreadsheet } from "../../lib/spreadsheet";
 import { useSettings } from "../../lib/settings";
 import { useSuppliers } from "../../lib/suppliers";
 import { useCurrentUser } from "../../session/currentUser";
@@ -40,6 +41,10 @@ export function SuppliersScreen() {
             )}
           </div>
           <div className="flex flex-wrap items-center gap-2">
+            <Button variant="outline" onClick={() => void exportSpreadsheet("export_suppliers", "suppliers.xlsx")}>
+              <Download aria-hidden="true" />
+              Export to Excel
+            </Button>
             <Button onClick={() => setAdding(true)}>
               <Plus aria-hidden="true" />
               Add supplier
