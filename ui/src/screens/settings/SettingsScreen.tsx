@@ -57,7 +57,9 @@ export function SettingsScreen() {
   const accounts = useQuery({ queryKey: queryKeys.accounts, queryFn: () => invoke("list_accounts") });
 
   let body;
-  if (settings.data && accounts.data) {
+  // The working copy is taken from a read made for this screen, not from
+  // what the header cached earlier: another terminal may have changed it.
+  if (settings.data && settings.isFetchedAfterMount && accounts.data) {
     body = <SettingsEditor loaded={settings.data} accounts={accounts.data} />;
   } else if ((settings.isError && !settings.data) || (accounts.isError && !accounts.data)) {
     const failed = settings.isError ? settings : accounts;
