@@ -24,6 +24,9 @@ CodePoint decode_utf8_at(std::string_view text, std::size_t at);
 // last code point are malformed too, and give none.
 std::optional<CodePoint> decode_well_formed_utf8_at(std::string_view text, std::size_t at);
 
+// A code point appended in UTF-8; the caller passes a scalar value.
+void append_utf8(std::string& out, char32_t point);
+
 // The byte offset of the first malformed sequence, or none for valid UTF-8.
 std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 

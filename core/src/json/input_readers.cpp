@@ -13,17 +13,11 @@ namespace shop::json {
 
 namespace {
 
-constexpr bool secret = true;
 constexpr std::nullopt_t absent = std::nullopt;
 
 }  // namespace
 
-#define SHOP_FIELDS(Record, ...)                                        \
-    const std::vector<Field<Record>>& RecordSchema<Record>::fields() { \
-        using R = Record;                                               \
-        static const std::vector<Field<R>> list{__VA_ARGS__};           \
-        return list;                                                    \
-    }
+#define SHOP_FIELDS SHOP_RECORD_FIELDS
 
 // ---- Sales and refunds
 

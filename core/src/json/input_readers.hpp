@@ -26,12 +26,7 @@ namespace shop::json {
 
 // The record's name in messages is its type name, so the two cannot drift
 // apart ("struct Journalentrydetailinput" included).
-#define SHOP_INPUT_SCHEMA(Record)                                \
-    template <>                                                  \
-    struct RecordSchema<Record> {                                \
-        static constexpr std::string_view name = #Record;        \
-        static const std::vector<Field<Record>>& fields();       \
-    };
+#define SHOP_INPUT_SCHEMA(Record) SHOP_RECORD_SCHEMA(Record, #Record)
 
 // Sales and refunds
 SHOP_INPUT_SCHEMA(NewSaleInput)

@@ -6,8 +6,12 @@
 
 namespace shop::json {
 
-std::string invalid_type(const Value& found, std::string_view expected) {
+std::string invalid_type(const FoundValue& found, std::string_view expected) {
     return fmt::format("invalid type: {}, expected {}", describe(found), expected);
+}
+
+std::string invalid_type(const Value& found, std::string_view expected) {
+    return invalid_type(json::found(found), expected);
 }
 
 std::string invalid_value(std::string_view found, std::string_view expected) {
@@ -40,8 +44,8 @@ std::string unknown_variant(std::string_view text, std::span<const std::string_v
     return fmt::format("unknown variant `{}`, expected {}", replace_invalid_utf8(text), list);
 }
 
-std::string describe_redacted(const Value& value) {
-    switch (value.kind()) {
+std::string describe_redacted(const FoundValue& found) {
+    switch (found.kind) {
         case Value::Kind::Null: return "null";
         case Value::Kind::Bool: return "boolean `***`";
         case Value::Kind::UInt:
@@ -54,46 +58,63 @@ std::string describe_redacted(const Value& value) {
     return {};
 }
 
-std::optional<std::string> invalid_type_redacted(const Value& value, const std::string& message) {
-    const std::string plain = describe(value);
-    std::string out = message;
-    if (auto pos = out.find(plain); pos != std::string::npos) out.replace(pos, plain.size(), describe_redacted(value));
-    return out;
+std::string describe_redacted(const Value& value) { return describe_redacted(found(value)); }
+
+std::string redacted(const FoundValue& found, std::string message) {
+    const std::string plain = describe(found);
+    if (auto pos = message.find(plain); pos != std::string::npos) {
+        message.replace(pos, plain.size(), describe_redacted(found));
+    }
+    return message;
 }
 
-ReadResult<std::int64_t> read_i64(const Value& value) {
-    if (value.is_int()) return value.as_int();
-    if (value.is_uint()) {
-        if (value.as_uint() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+std::optional<std::string> invalid_type_redacted(const Value& value, const std::string& message) {
+    return redacted(found(value), message);
+}
+
+ReadResult<std::int64_t> read_i64(const FoundValue& value) {
+    if (value.kind == Value::Kind::Int) return value.signed_number;
+    if (value.kind == Value::Kind::UInt) {
+        if (value.unsigned_number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return read_error(invalid_value(describe(value), "i64"));
         }
-        return static_cast<std::int64_t>(value.as_uint());
+        return static_cast<std::int64_t>(value.unsigned_number);
     }
     return read_error(invalid_type(value, "i64"));
 }
 
-ReadResult<std::uint16_t> read_u16(const Value& value) {
-    if (value.is_uint()) {
-        if (value.as_uint() > std::numeric_limits<std::uint16_t>::max()) {
+ReadResult<std::uint16_t> read_u16(const FoundValue& value) {
+    if (value.kind == Value::Kind::UInt) {
+        if (value.unsigned_number > std::numeric_limits<std::uint16_t>::max()) {
             return read_error(invalid_value(describe(value), "u16"));
         }
-        return static_cast<std::uint16_t>(value.as_uint());
+        return static_cast<std::uint16_t>(value.unsigned_number);
     }
-    if (value.is_int()) return read_error(invalid_value(describe(value), "u16"));
+    if (value.kind == Value::Kind::Int) return read_error(invalid_value(describe(value), "u16"));
     return read_error(invalid_type(value, "u16"));
 }
 
-ReadResult<double> read_f64(const Value& value) {
-    if (value.is_float()) return value.as_float();
-    if (value.is_uint()) return static_cast<double>(value.as_uint());
-    if (value.is_int()) return static_cast<double>(value.as_int());
+ReadResult<double> read_f64(const FoundValue& value) {
+    if (value.kind == Value::Kind::Float) return value.floating;
+    if (value.kind == Value::Kind::UInt) return static_cast<double>(value.unsigned_number);
+    if (value.kind == Value::Kind::Int) return static_cast<double>(value.signed_number);
     return read_error(invalid_type(value, "f64"));
 }
 
-ReadResult<bool> read_bool(const Value& value) {
-    if (value.is_bool()) return value.as_bool();
+ReadResult<bool> read_bool(const FoundValue& value) {
+    if (value.kind == Value::Kind::Bool) return value.boolean;
     return read_error(invalid_type(value, "a boolean"));
 }
+
+ReadResult<std::string> read_text(const FoundValue& value) {
+    if (value.kind == Value::Kind::String) return std::string(value.text);
+    return read_error(invalid_type(value, "a string"));
+}
+
+ReadResult<std::int64_t> read_i64(const Value& value) { return read_i64(found(value)); }
+ReadResult<std::uint16_t> read_u16(const Value& value) { return read_u16(found(value)); }
+ReadResult<double> read_f64(const Value& value) { return read_f64(found(value)); }
+ReadResult<bool> read_bool(const Value& value) { return read_bool(found(value)); }
 
 ReadResult<std::string> read_text(const Value& value) {
     if (value.is_string()) return value.as_string();

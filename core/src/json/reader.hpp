@@ -1,7 +1,10 @@
 // The one reader framework for JSON arguments. A record declares its fields
 // once (key, member, presence) and gets both JSON forms from it: the object
 // keyed by field name and the array of field values in declared order, with
-// the exact refusal texts the window and the local network expect.
+// the exact refusal texts the window and the local network expect. The same
+// declaration drives two walks: over a parsed value for the window's
+// arguments, and over the raw text (TextReader) for the local network's
+// bodies, in document order and with positions.
 #pragma once
 
 #include <concepts>
@@ -19,6 +22,7 @@
 
 #include "domain/enums.hpp"
 #include "domain/input_limits.hpp"
+#include "json/text_reader.hpp"
 #include "json/value.hpp"
 
 namespace shop::json {
@@ -30,6 +34,7 @@ inline std::unexpected<std::string> read_error(std::string message) {
     return std::unexpected(std::move(message));
 }
 
+std::string invalid_type(const FoundValue& found, std::string_view expected);
 std::string invalid_type(const Value& found, std::string_view expected);
 std::string invalid_value(std::string_view found, std::string_view expected);
 std::string invalid_length(std::size_t length, std::string_view expected);
@@ -42,7 +47,21 @@ std::optional<std::string> invalid_type_redacted(const Value& value, const std::
 
 // The description of a value with its content hidden, for fields that hold a
 // PIN, token or pairing code: "integer `***`", "string \"***\"".
+std::string describe_redacted(const FoundValue& found);
 std::string describe_redacted(const Value& value);
+
+// A refusal that named `found` with its content hidden in the message.
+std::string redacted(const FoundValue& found, std::string message);
+
+// Passed after a field's member to mark a PIN, token or pairing code.
+inline constexpr bool secret = true;
+
+// The rules of each value type, over a value however it was found.
+ReadResult<std::int64_t> read_i64(const FoundValue& value);
+ReadResult<std::uint16_t> read_u16(const FoundValue& value);
+ReadResult<double> read_f64(const FoundValue& value);
+ReadResult<bool> read_bool(const FoundValue& value);
+ReadResult<std::string> read_text(const FoundValue& value);
 
 ReadResult<std::int64_t> read_i64(const Value& value);
 ReadResult<std::uint16_t> read_u16(const Value& value);
@@ -77,8 +96,31 @@ ReadResult<MobileMoneySource> read_mobile_money_source(const Value& value);
 template <typename R>
 struct RecordSchema;  // specialised per record: name and fields()
 
+// Declares a record's schema inside namespace shop::json: the name its
+// refusals give ("struct {Name}", "struct {Name} with 3 elements") and its
+// fields, defined once with SHOP_RECORD_FIELDS in a source file.
+#define SHOP_RECORD_SCHEMA(Record, Name)                   \
+    template <>                                            \
+    struct RecordSchema<Record> {                          \
+        static constexpr std::string_view name = Name;     \
+        static const std::vector<Field<Record>>& fields(); \
+    };
+
+// The fields in declared order (the array form's positions); `R` names the
+// record inside the list.
+#define SHOP_RECORD_FIELDS(Record, ...)                                 \
+    const std::vector<Field<Record>>& RecordSchema<Record>::fields() { \
+        using R = Record;                                               \
+        static const std::vector<Field<R>> list{__VA_ARGS__};           \
+        return list;                                                    \
+    }
+
 template <typename R>
 ReadResult<R> read_record(const Value& value);
+
+// A record in either form at the reader's position, into `record`.
+template <typename R>
+bool read_record_from_text(TextReader& in, R& record);
 
 namespace detail {
 
@@ -140,14 +182,73 @@ ReadResult<T> read_as(const Value& value) {
     }
 }
 
+// Reads one value from the text by the rule of its C++ type, the same rule
+// as read_as: what differs is only the walk (and the enumerations' and the
+// mobile-money source's forms, which the local network reads its own way).
+template <typename T>
+bool read_from_text(TextReader& in, T& out) {
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+        return in.read_i64(out);
+    } else if constexpr (std::is_same_v<T, std::uint16_t>) {
+        return in.read_u16(out);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return in.read_f64(out);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return in.read_bool(out);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return in.read_text(out);
+    } else if constexpr (std::is_same_v<T, MobileMoneySource>) {
+        return in.read_mobile_money_source(out);
+    } else if constexpr (detail::has_enum_texts<T>::value) {
+        std::size_t index = 0;
+        if (!in.read_variant(enum_texts<T>(), index)) return false;
+        out = static_cast<T>(index);
+        return true;
+    } else if constexpr (detail::is_optional<T>::value) {
+        bool is_null = false;
+        if (!in.read_null(is_null)) return false;
+        if (is_null) {
+            out.reset();
+            return true;
+        }
+        return read_from_text(in, out.emplace());
+    } else if constexpr (detail::is_vector<T>::value) {
+        if (in.peek() != '[') return in.fail_invalid_type("a sequence");
+        if (!in.enter()) return false;
+        out.clear();
+        for (bool first = true;; first = false) {
+            const auto next = in.next_element(first);
+            if (next == TextReader::Next::Failed) return false;
+            if (next == TextReader::Next::End) break;
+            if (!read_from_text(in, out.emplace_back())) return false;
+        }
+        in.close_array();
+        in.leave();
+        return true;
+    } else {
+        return read_record_from_text(in, out);
+    }
+}
+
 // One declared field of a record.
 template <typename R>
 struct Field {
     std::string_view key;
+    std::string_view alias;  // a second key that fills the same field
     bool nullable = false;   // an absent key in the object form gives none
     bool defaulted = false;  // a missing value in either form takes the default
     std::function<std::optional<std::string>(R&, const Value&)> read;
+    std::function<bool(R&, TextReader&)> read_text;
     std::function<void(R&)> set_default;
+
+    bool named(std::string_view name) const { return name == key || (!alias.empty() && name == alias); }
+
+    // The same field, reached by `second` as well; a refusal names `key`.
+    Field with_alias(std::string_view second) const {
+        Field f = *this;
+        f.alias = second;
+        return f;
+    }
 };
 
 template <typename R, typename M>
@@ -163,6 +264,10 @@ Field<R> field(std::string_view key, M R::*member, bool secret = false) {
         }
         record.*member = std::move(*result);
         return std::nullopt;
+    };
+    f.read_text = [member, secret](R& record, TextReader& in) {
+        const TextReader::Redaction redaction(in, secret);
+        return read_from_text(in, record.*member);
     };
     return f;
 }
@@ -229,6 +334,11 @@ Field<R> field(std::string_view key, M R::*member, Rule rule, bool secret = fals
         if (auto failure = read(record, value)) return failure;
         return check_rule(rule, key, record.*member);
     };
+    f.read_text = [read = std::move(f.read_text), member, rule, key](R& record, TextReader& in) {
+        if (!read(record, in)) return false;
+        if (auto failure = check_rule(rule, key, record.*member)) return in.fail_here(std::move(*failure));
+        return true;
+    };
     return f;
 }
 
@@ -260,8 +370,8 @@ ReadResult<R> read_record_object(const Object& object) {
     // Keys arrive in ascending byte order; the first failing value ends the read.
     for (const auto& [key, value] : object) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].key != key) continue;
-            if (seen[i]) return read_error(duplicate_field(key));
+            if (!fields[i].named(key)) continue;
+            if (seen[i]) return read_error(duplicate_field(fields[i].key));
             seen[i] = true;
             if (auto failure = fields[i].read(record, value)) return read_error(std::move(*failure));
             break;
@@ -298,6 +408,87 @@ ReadResult<R> read_record(const Value& value) {
     if (value.is_object()) return read_record_object<R>(value.as_object());
     if (value.is_array()) return read_record_array<R>(value.as_array());
     return read_error(invalid_type(value, struct_expectation<R>()));
+}
+
+namespace detail {
+
+// Which fields an object has filled; no allocation for a record of up to 64.
+class FieldsSeen {
+public:
+    explicit FieldsSeen(std::size_t count) {
+        if (count > 64) more_.resize(count);
+    }
+    bool test(std::size_t i) const { return more_.empty() ? ((bits_ >> i) & 1U) != 0 : more_[i]; }
+    void set(std::size_t i) {
+        if (more_.empty()) bits_ |= std::uint64_t{1} << i;
+        else more_[i] = true;
+    }
+
+private:
+    std::uint64_t bits_ = 0;
+    std::vector<bool> more_;
+};
+
+}  // namespace detail
+
+// The keys in the order written: a known key twice is refused before its
+// value, an unknown one is passed over, and the missing fields are named in
+// declared order once the object has closed.
+template <typename R>
+bool read_record_from_text(TextReader& in, R& record) {
+    const auto& fields = RecordSchema<R>::fields();
+    const int c = in.peek();
+    if (c == '{') {
+        if (!in.enter()) return false;
+        detail::FieldsSeen seen(fields.size());
+        bool first = true;
+        for (;;) {
+            std::string_view key;
+            const auto next = in.next_key(first, key);
+            if (next == TextReader::Next::Failed) return false;
+            if (next == TextReader::Next::End) break;
+            std::size_t i = 0;
+            while (i < fields.size() && !fields[i].named(key)) ++i;
+            if (i == fields.size()) {
+                if (!in.colon() || !in.skip_value()) return false;
+                continue;
+            }
+            if (seen.test(i)) return in.refuse_duplicate(fields[i].key);
+            seen.set(i);
+            if (!in.colon() || !fields[i].read_text(record, in)) return false;
+        }
+        in.close_object();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (seen.test(i)) continue;
+            if (fields[i].defaulted) fields[i].set_default(record);
+            else if (!fields[i].nullable) return in.fail_here(missing_field(fields[i].key));
+        }
+        in.leave();
+        return true;
+    }
+    if (c == '[') {
+        if (!in.enter()) return false;
+        std::size_t i = 0;
+        for (; i < fields.size(); ++i) {
+            const auto next = in.next_element(i == 0);
+            if (next == TextReader::Next::Failed) return false;
+            if (next == TextReader::Next::End) break;
+            if (!fields[i].read_text(record, in)) return false;
+        }
+        if (i == fields.size()) {
+            if (!in.end_of_fields()) return false;
+        } else {
+            in.close_array();
+            // Only fields with a default may be left off the end.
+            for (; i < fields.size(); ++i) {
+                if (!fields[i].defaulted) return in.fail_here(invalid_length(i, struct_length_expectation<R>()));
+                fields[i].set_default(record);
+            }
+        }
+        in.leave();
+        return true;
+    }
+    return in.fail_invalid_type(struct_expectation<R>());
 }
 
 // Arguments of a window command: one object of named arguments. Every failure

@@ -1,5 +1,6 @@
 #include "json/value.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -192,24 +193,6 @@ private:
         }
     }
 
-    static void append_utf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     std::optional<std::uint32_t> hex4() {
         if (pos_ + 4 > text_.size()) {
             fail("EOF while parsing a string");
@@ -301,7 +284,7 @@ private:
                         fail("escaped null character (\\u0000) found while parsing a string");
                         return std::nullopt;
                     }
-                    append_utf8(out, *cp);
+                    append_utf8(out, static_cast<char32_t>(*cp));
                     break;
                 }
                 default:
@@ -312,67 +295,27 @@ private:
     }
 
     std::optional<Value> parse_number() {
-        const std::size_t start = pos_;
-        bool negative = false;
-        if (peek() == '-') {
-            negative = true;
-            ++pos_;
-        }
-        if (at_end() || !(peek() >= '0' && peek() <= '9')) {
-            fail("invalid number");
+        const NumberToken token = scan_number(text_, pos_);
+        if (token.error) {
+            pos_ = token.refused;
+            fail(token.error);
             return std::nullopt;
         }
-        if (peek() == '0') {
-            ++pos_;
-            if (!at_end() && peek() >= '0' && peek() <= '9') {
-                fail("invalid number");
-                return std::nullopt;
-            }
-        } else {
-            while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
-        }
-        bool is_float = false;
-        if (!at_end() && peek() == '.') {
-            is_float = true;
-            ++pos_;
-            if (at_end() || !(peek() >= '0' && peek() <= '9')) {
-                fail("invalid number");
-                return std::nullopt;
-            }
-            while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
-        }
-        if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-            is_float = true;
-            ++pos_;
-            if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
-            if (at_end() || !(peek() >= '0' && peek() <= '9')) {
-                fail("invalid number");
-                return std::nullopt;
-            }
-            while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
-        }
-        const std::string_view literal = text_.substr(start, pos_ - start);
-        if (!is_float) {
-            // "-0" has no signed-integer form distinct from 0: it stays floating point.
-            if (negative && literal != "-0") {
-                std::int64_t v = 0;
-                auto [ptr, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), v);
-                if (ec == std::errc() && ptr == literal.data() + literal.size()) return Value(v);
-            } else if (!negative) {
-                std::uint64_t v = 0;
-                auto [ptr, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), v);
-                if (ec == std::errc() && ptr == literal.data() + literal.size()) return Value(v);
-            }
-        }
-        double d = 0;
-        auto [ptr, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
-        if (ec != std::errc() || ptr != literal.data() + literal.size() || !std::isfinite(d)) {
+        const auto number = classify_number(text_.substr(pos_, token.end - pos_));
+        pos_ = token.end;
+        if (!number) {
             fail("number out of range");
             return std::nullopt;
         }
-        return Value(d);
+        switch (number->kind) {
+            case Value::Kind::UInt: return Value(number->unsigned_number);
+            case Value::Kind::Int: return Value(number->signed_number);
+            default: return Value(number->floating);
+        }
     }
 };
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void write_to(std::string& out, const Value& value) {
     switch (value.kind()) {
@@ -516,18 +459,137 @@ std::string escape_debug(std::string_view text) {
     return out;
 }
 
-std::string describe(const Value& value) {
-    switch (value.kind()) {
+FoundValue found(const Value& value) {
+    FoundValue f;
+    f.kind = value.kind();
+    switch (f.kind) {
+        case Value::Kind::Bool: f.boolean = value.as_bool(); break;
+        case Value::Kind::UInt: f.unsigned_number = value.as_uint(); break;
+        case Value::Kind::Int: f.signed_number = value.as_int(); break;
+        case Value::Kind::Float: f.floating = value.as_float(); break;
+        case Value::Kind::String: f.text = value.as_string(); break;
+        default: break;
+    }
+    return f;
+}
+
+std::string describe(const FoundValue& found) {
+    switch (found.kind) {
         case Value::Kind::Null: return "null";
-        case Value::Kind::Bool: return fmt::format("boolean `{}`", value.as_bool());
-        case Value::Kind::UInt: return fmt::format("integer `{}`", value.as_uint());
-        case Value::Kind::Int: return fmt::format("integer `{}`", value.as_int());
-        case Value::Kind::Float: return fmt::format("floating point `{}`", format_float(value.as_float()));
-        case Value::Kind::String: return fmt::format("string \"{}\"", escape_debug(value.as_string()));
+        case Value::Kind::Bool: return fmt::format("boolean `{}`", found.boolean);
+        case Value::Kind::UInt: return fmt::format("integer `{}`", found.unsigned_number);
+        case Value::Kind::Int: return fmt::format("integer `{}`", found.signed_number);
+        case Value::Kind::Float: return fmt::format("floating point `{}`", format_float(found.floating));
+        case Value::Kind::String: return fmt::format("string \"{}\"", escape_debug(found.text));
         case Value::Kind::Array: return "sequence";
         case Value::Kind::Object: return "map";
     }
     return {};
+}
+
+std::string describe(const Value& value) { return describe(found(value)); }
+
+NumberToken scan_number(std::string_view text, std::size_t start) {
+    std::size_t at = start;
+    const auto refuse = [&](std::size_t refused) {
+        NumberToken token;
+        token.refused = refused;
+        token.error = refused >= text.size() ? "EOF while parsing a value" : "invalid number";
+        return token;
+    };
+    const auto digits = [&] {
+        while (at < text.size() && is_digit(text[at])) ++at;
+    };
+    if (at < text.size() && text[at] == '-') ++at;
+    if (at >= text.size() || !is_digit(text[at])) return refuse(at);
+    if (text[at] == '0') {
+        ++at;
+        // One leading zero only.
+        if (at < text.size() && is_digit(text[at])) return refuse(at);
+    } else {
+        digits();
+    }
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (at >= text.size() || !is_digit(text[at])) return refuse(at);
+        digits();
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (at >= text.size() || !is_digit(text[at])) return refuse(at);
+        digits();
+    }
+    NumberToken token;
+    token.end = at;
+    return token;
+}
+
+namespace {
+
+// The power of ten of a literal's first significant digit, for a literal
+// that from_chars found out of range: positive means too large, negative
+// too small. The exponent is clamped, which keeps the sign right.
+long long magnitude_of(std::string_view literal) {
+    if (!literal.empty() && literal.front() == '-') literal.remove_prefix(1);
+    const auto e = literal.find_first_of("eE");
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = literal.substr(e + 1);
+        bool negative = false;
+        if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+            negative = digits.front() == '-';
+            digits.remove_prefix(1);
+        }
+        for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
+        if (negative) exponent = -exponent;
+        literal = literal.substr(0, e);
+    }
+    const auto point = literal.find('.');
+    const std::string_view whole = literal.substr(0, point);
+    if (whole != "0") return static_cast<long long>(whole.size()) - 1 + exponent;
+    long long lead = -1;
+    if (point != std::string_view::npos) {
+        for (char c : literal.substr(point + 1)) {
+            if (c != '0') break;
+            --lead;
+        }
+    }
+    return lead + exponent;
+}
+
+}  // namespace
+
+std::optional<FoundValue> classify_number(std::string_view literal) {
+    FoundValue number;
+    const char* first = literal.data();
+    const char* last = literal.data() + literal.size();
+    const bool negative = !literal.empty() && literal.front() == '-';
+    const bool integral = std::ranges::none_of(literal, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+    if (integral && literal != "-0") {
+        if (negative) {
+            auto [ptr, ec] = std::from_chars(first, last, number.signed_number);
+            if (ec == std::errc() && ptr == last) {
+                number.kind = Value::Kind::Int;
+                return number;
+            }
+        } else {
+            auto [ptr, ec] = std::from_chars(first, last, number.unsigned_number);
+            if (ec == std::errc() && ptr == last) {
+                number.kind = Value::Kind::UInt;
+                return number;
+            }
+        }
+    }
+    number.kind = Value::Kind::Float;
+    auto [ptr, ec] = std::from_chars(first, last, number.floating);
+    if (ec == std::errc::result_out_of_range || !std::isfinite(number.floating)) {
+        if (magnitude_of(literal) > 0) return std::nullopt;
+        number.floating = negative ? -0.0 : 0.0;
+    } else if (ec != std::errc() || ptr != last) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 }  // namespace shop::json

@@ -93,9 +93,40 @@ std::string format_float(double value);
 // A JSON string literal with its quotes; bytes that are not UTF-8 as U+FFFD.
 std::string quote(std::string_view text);
 
+// A value as the reader messages name it: its kind and, for a scalar, what it
+// holds. The window's reader takes it from a parsed value, the body reader
+// straight from the text; both name it with the same words.
+struct FoundValue {
+    Value::Kind kind = Value::Kind::Null;
+    bool boolean = false;
+    std::uint64_t unsigned_number = 0;
+    std::int64_t signed_number = 0;
+    double floating = 0;
+    std::string_view text;  // a string's decoded text, borrowed
+};
+
+FoundValue found(const Value& value);
+
 // How a refused value is named in reader messages: "null", "boolean `true`",
 // "integer `5`", "floating point `2.5`", "string \"abc\"", "sequence", "map".
+std::string describe(const FoundValue& found);
 std::string describe(const Value& value);
+
+// The extent of the JSON number that starts at `start` (a minus sign or a
+// digit). A literal that breaks the grammar names the byte refused, or the
+// end of the text when it stops short.
+struct NumberToken {
+    std::size_t end = 0;
+    const char* error = nullptr;  // "invalid number" or "EOF while parsing a value"
+    std::size_t refused = 0;
+};
+NumberToken scan_number(std::string_view text, std::size_t start);
+
+// The kind a well-formed literal reads as: an integer that fits 64 bits
+// (signed when negative, unsigned otherwise), else floating point, "-0"
+// included. None when it is too large even for a double; a value too small
+// for one reads as zero.
+std::optional<FoundValue> classify_number(std::string_view literal);
 
 // The text between the quotes of a described string: quotes, backslashes
 // and control characters escaped, bytes that are not UTF-8 as U+FFFD.

@@ -1,5 +1,7 @@
 #include "json/reader.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace shop {
@@ -71,6 +73,9 @@ TEST(JsonParse, KeepsNumberKindsAndLastRepeatedKey) {
     EXPECT_TRUE(parse("18446744073709551616").is_float());
     EXPECT_TRUE(parse("-9223372036854775808").is_int());
     EXPECT_TRUE(parse("-9223372036854775809").is_float());
+    // Too small for a double is zero, keeping its sign; too large is refused.
+    EXPECT_EQ(parse("1e-400"), json::Value(0.0));
+    EXPECT_TRUE(std::signbit(parse("-0.1e-999").as_float()));
     EXPECT_EQ(parse(R"({"a":1,"a":2})"), parse(R"({"a":2})"));
     EXPECT_EQ(parse(R"("\ud83d\ude00")").as_string(), "\xF0\x9F\x98\x80");
 }
