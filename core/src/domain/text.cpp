@@ -1,5 +1,8 @@
 #include "domain/text.hpp"
 
+#include <locale.h>
+#include <wctype.h>
+
 namespace shop {
 
 CodePoint decode_utf8_at(std::string_view text, std::size_t at) {
@@ -93,7 +96,9 @@ bool is_unicode_white_space(char32_t c) {
 
 bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-std::string trim_white_space(std::string_view text) {
+std::string trim_white_space(std::string_view text) { return std::string(trimmed_view(text)); }
+
+std::string_view trimmed_view(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end) {
@@ -108,7 +113,7 @@ std::string trim_white_space(std::string_view text) {
         if (start + point.length != end || !is_unicode_white_space(point.value)) break;
         end = start;
     }
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 bool is_blank_after_trim(std::string_view text) {
@@ -126,6 +131,32 @@ std::size_t count_characters(std::string_view text) {
         if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++count;
     }
     return count;
+}
+
+std::string lower_case(std::string_view text) {
+    // The program never sets a locale of its own, so the UTF-8 tables are
+    // asked for by name; C.UTF-8 is part of the C library on every Debian.
+    // Were it missing, letters past ASCII would keep their case.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::string lowered;
+    lowered.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto point = decode_utf8_at(text, at);
+        char32_t mapped = point.value;
+        if (mapped < 0x80) {
+            if (mapped >= 'A' && mapped <= 'Z') mapped += 'a' - 'A';
+        } else if (utf8 != static_cast<locale_t>(nullptr)) {
+            mapped = static_cast<char32_t>(towlower_l(static_cast<wint_t>(mapped), utf8));
+        }
+        if (point.length == 1 && point.value == 0xFFFD) {
+            // A malformed byte keeps its place as the replacement character.
+            append_utf8(lowered, 0xFFFD);
+        } else {
+            append_utf8(lowered, mapped);
+        }
+        at += point.length;
+    }
+    return lowered;
 }
 
 }  // namespace shop

@@ -45,10 +45,18 @@ bool is_control_character(char32_t c);
 
 // Leading and trailing Unicode white space removed.
 std::string trim_white_space(std::string_view text);
+// The same as a view into `text`, for texts that may be long: nothing is
+// copied before the caller has checked the length.
+std::string_view trimmed_view(std::string_view text);
 
 bool is_blank_after_trim(std::string_view text);
 
 // Characters, not bytes: a label in Somali or Arabic script counts the same.
 std::size_t count_characters(std::string_view text);
+
+// Each code point mapped to its Unicode lower-case form (one code point for
+// one, as the C library's UTF-8 character tables map it), for keys that
+// compare names without regard to letter case in any script.
+std::string lower_case(std::string_view text);
 
 }  // namespace shop
