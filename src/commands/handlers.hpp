@@ -107,6 +107,20 @@ struct SecretText {
     ~SecretText();
 };
 
+// An argument that may be left out as well as sent as null; either way it
+// is none.
+template <typename T>
+struct Omittable {
+    std::optional<T> value;
+};
+
+template <typename T>
+struct is_omittable : std::false_type {};
+template <typename T>
+struct is_omittable<Omittable<T>> : std::true_type {
+    using inner = T;
+};
+
 // The user a document records as its actor; "not logged in" without one.
 Result<std::int64_t> acting_user_id(const CommandContext& context);
 
@@ -124,7 +138,13 @@ Result<Input> authored(const CommandContext& context, const Input& input) {
 template <typename T>
 json::ReadResult<T> read_command_argument(std::string_view command, std::string_view key,
                                           const json::Value& arguments) {
-    if constexpr (std::is_same_v<T, SecretText>) {
+    if constexpr (is_omittable<T>::value) {
+        using Inner = typename is_omittable<T>::inner;
+        if (arguments.find(key) == nullptr) return T{};
+        auto value = json::read_argument<std::optional<Inner>>(command, key, arguments);
+        if (!value) return std::unexpected(std::move(value.error()));
+        return T{std::move(*value)};
+    } else if constexpr (std::is_same_v<T, SecretText>) {
         auto text = json::read_argument<std::string>(command, key, arguments);
         if (text) return SecretText(std::move(*text));
         const json::Value* found = arguments.find(key);

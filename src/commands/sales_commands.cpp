@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "commands/handlers.hpp"
@@ -12,34 +11,6 @@
 #include "services/pos_service.hpp"
 
 namespace shop::commands {
-namespace {
-
-// The filters of the sale search may be left out as well as sent as null;
-// either way the filter is not applied.
-template <typename T>
-json::ReadResult<std::optional<T>> read_optional_argument(const CommandContext& context, std::size_t index,
-                                                          const json::Value& arguments) {
-    const std::string_view key = context.arguments[index];
-    if (arguments.find(key) == nullptr) return std::optional<T>{};
-    return json::read_argument<std::optional<T>>(context.command, key, arguments);
-}
-
-json::Reply search_sales(const CommandContext& context, const json::Value& arguments) {
-    if (context.arguments.size() != 3) {
-        return json::failure_reply(fmt::format("command `{}` declares {} arguments but its handler reads 3",
-                                               context.command, context.arguments.size()));
-    }
-    auto total_cents = read_optional_argument<std::int64_t>(context, 0, arguments);
-    if (!total_cents) return json::failure_reply(std::move(total_cents.error()));
-    auto start_date = read_optional_argument<std::string>(context, 1, arguments);
-    if (!start_date) return json::failure_reply(std::move(start_date.error()));
-    auto end_date = read_optional_argument<std::string>(context, 2, arguments);
-    if (!end_date) return json::failure_reply(std::move(end_date.error()));
-    return json::to_ipc_reply(pos_service::search_sales(*context.state->sales, *total_cents, std::move(*start_date),
-                                                        std::move(*end_date)));
-}
-
-}  // namespace
 
 std::vector<CommandRow> sales_command_rows() {
     return {
@@ -59,9 +30,13 @@ std::vector<CommandRow> sales_command_rows() {
                 return pos_service::record_sale(*state.products, *state.sales, sale, settings->tax_rate_bps,
                                                 settings->default_tax_payable_account_id);
             }),
-        // Reads its own arguments, as a filter may be left out.
-        CommandRow{"search_sales", {"total_cents", "start_date", "end_date"}, Access::Staff, Takes::State, 3,
-                   search_sales},
+        // A filter left out or sent as null is not applied.
+        state_command<Omittable<std::int64_t>, Omittable<std::string>, Omittable<std::string>>(
+            "search_sales", {"total_cents", "start_date", "end_date"}, Access::Staff,
+            [](AppState& state, const CommandContext&, const Omittable<std::int64_t>& total_cents,
+               const Omittable<std::string>& start_date, const Omittable<std::string>& end_date) {
+                return pos_service::search_sales(*state.sales, total_cents.value, start_date.value, end_date.value);
+            }),
         state_command<GetSaleDetailInput>(
             "get_sale_detail", {"input"}, Access::Staff,
             [](AppState& state, const CommandContext&, const GetSaleDetailInput& input) {
