@@ -25,9 +25,6 @@ constexpr std::array commands_to_come{
     same("pick_restore_file", Setup),
     same("restore_backup_and_relaunch", Setup),
     // Spreadsheets
-    same("import_products_bytes", Manager),
-    same("import_customers_bytes", Manager),
-    same("import_suppliers_bytes", Manager),
     same("import_products", Manager),
     same("import_customers", Manager),
     same("import_suppliers", Manager),
