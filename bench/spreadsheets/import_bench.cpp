@@ -3,6 +3,9 @@
 // measures the import's peak memory against the workbook's uncompressed
 // size. The import runs into a fresh database with both accounts given, so
 // every row books its opening stock. Times are the median of a few runs.
+// The reader's figure includes the first touch of every page it allocates,
+// as an import meets it; on a virtual machine with slow page faults that is
+// most of it.
 //
 // Needs /usr/bin/python3 with openpyxl (python3-openpyxl).
 #include <zip.h>
@@ -36,8 +39,10 @@ using namespace shop;
 
 constexpr int products = 10'000;
 constexpr int runs = 5;
+// Each imported row commits on its own, so an import takes seconds.
+constexpr int import_runs = 3;
 
-const char* const write_script = R"(
+const char* const write_script = R"py(
 import sys, openpyxl
 book = openpyxl.Workbook()
 sheet = book.active
@@ -45,10 +50,10 @@ sheet.append(["SKU", "Name", "Price (USD)", "Cost (USD)", "Currency", "Store Qty
 for i in range(int(sys.argv[2])):
     sheet.append([f"SKU-{i:06}", f"Product {i:06}", 1.99 + i % 50, 0.75 + i % 20, "USD", i % 40, i % 7, "Yes", "Yes"])
 book.save(sys.argv[1])
-)";
+)py";
 
 // The read an import needs of the file: every cell's value, row by row.
-const char* const read_script = R"(
+const char* const read_script = R"py(
 import sys, time, openpyxl
 times = []
 for _ in range(int(sys.argv[2])):
@@ -59,13 +64,16 @@ for _ in range(int(sys.argv[2])):
     times.append((time.perf_counter() - start) * 1000)
 times.sort()
 print(times[len(times) // 2])
-)";
+)py";
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-// The script's standard output, or empty when it failed.
-std::string python(const char* script, const std::string& arguments) {
-    const std::string command = fmt::format("/usr/bin/python3 -c {} {}", quoted(script), arguments);
+// The script's standard output, or empty when it failed. The script goes to
+// a file in `folder`, so no shell quoting touches it.
+std::string python(const std::filesystem::path& folder, const char* script, const std::string& arguments) {
+    const auto file = folder / "script.py";
+    std::ofstream(file) << script;
+    const std::string command = fmt::format("/usr/bin/python3 {} {}", quoted(file.string()), arguments);
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) return {};
     std::string out;
@@ -115,15 +123,20 @@ std::optional<Shop> fresh_shop(const std::filesystem::path& file) {
     if (!connection) return std::nullopt;
     db::SharedConnection shared(std::move(*connection));
     AccountRepo accounts(shared);
-    auto inventory = accounts.create_account(Account{.name = "Inventory", .account_type = AccountType::Asset});
-    auto equity = accounts.create_account(Account{.name = "Opening Balance Equity", .account_type = AccountType::Equity});
+    Account account;
+    account.name = "Inventory";
+    account.account_type = AccountType::Asset;
+    auto inventory = accounts.create_account(account);
+    account.name = "Opening Balance Equity";
+    account.account_type = AccountType::Equity;
+    auto equity = accounts.create_account(account);
     if (!inventory || !equity) return std::nullopt;
     return Shop{std::move(shared), *inventory, *equity};
 }
 
 int run(const std::filesystem::path& folder) {
     const auto workbook = folder / "products.xlsx";
-    python(write_script, fmt::format("{} {}", quoted(workbook.string()), products));
+    python(folder, write_script, fmt::format("{} {}", quoted(workbook.string()), products));
     std::ifstream in(workbook, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (bytes.empty()) {
@@ -150,7 +163,7 @@ int run(const std::filesystem::path& folder) {
     const auto clock = std::make_shared<SystemClock>();
     std::vector<double> import_times;
     long peak_kib = 0;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < import_runs; ++i) {
         auto shop = fresh_shop(folder / "bench.sqlite");
         if (!shop) return 1;
         ProductRepo repository(shop->shared, clock);
@@ -169,7 +182,7 @@ int run(const std::filesystem::path& folder) {
         import_times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
     }
 
-    const double openpyxl_ms = std::strtod(python(read_script, fmt::format("{} {}", quoted(workbook.string()), runs)).c_str(), nullptr);
+    const double openpyxl_ms = std::strtod(python(folder, read_script, fmt::format("{} {}", quoted(workbook.string()), runs)).c_str(), nullptr);
     const double read_ms = median(read_times);
     const double import_ms = median(import_times);
     const double uncompressed_mib = static_cast<double>(uncompressed_size(bytes)) / (1024.0 * 1024.0);

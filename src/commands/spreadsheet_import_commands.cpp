@@ -3,6 +3,11 @@
 // its service with the signed-in user as the author of its opening entry;
 // the request's created_by is still read, so the argument keeps its shape,
 // but never used. No transaction spans an import: each created row stays.
+//
+// The imports run on a worker: each row commits on its own, so a list of
+// thousands takes seconds, which the window's main loop must not wait out.
+// Every repository call takes the connection's lock for itself, as the
+// local-network commands' calls do.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,30 +38,30 @@ json::Reply import_bytes(const CommandContext& context, std::string_view file_ba
 std::vector<CommandRow> spreadsheet_import_command_rows() {
     using namespace spreadsheet;
     return {
-        state_command<ImportProductsBytesInput>(
+        asynchronous(state_command<ImportProductsBytesInput>(
             "import_products_bytes", {"input"}, Access::Manager,
             [](AppState& state, const CommandContext& context, const ImportProductsBytesInput& input) {
                 return import_bytes(context, input.file_base64, [&](std::string_view bytes, std::int64_t author) {
                     return import_products_xlsx(*state.products, bytes, author, input.inventory_account_id,
                                                 input.offset_account_id);
                 });
-            }),
-        state_command<ImportCustomersBytesInput>(
+            })),
+        asynchronous(state_command<ImportCustomersBytesInput>(
             "import_customers_bytes", {"input"}, Access::Manager,
             [](AppState& state, const CommandContext& context, const ImportCustomersBytesInput& input) {
                 return import_bytes(context, input.file_base64, [&](std::string_view bytes, std::int64_t author) {
                     return import_customers_xlsx(*state.customers, bytes, author, input.ar_account_id,
                                                  input.offset_account_id);
                 });
-            }),
-        state_command<ImportSuppliersBytesInput>(
+            })),
+        asynchronous(state_command<ImportSuppliersBytesInput>(
             "import_suppliers_bytes", {"input"}, Access::Manager,
             [](AppState& state, const CommandContext& context, const ImportSuppliersBytesInput& input) {
                 return import_bytes(context, input.file_base64, [&](std::string_view bytes, std::int64_t author) {
                     return import_suppliers_xlsx(*state.suppliers, bytes, author, input.ap_account_id,
                                                  input.offset_account_id);
                 });
-            }),
+            })),
     };
 }
 
