@@ -7,7 +7,7 @@
 // as an import meets it; on a virtual machine with slow page faults that is
 // most of it.
 //
-// Needs /usr/bin/python3 with openpyxl (python3-openpyxl).
+// Needs Debian's python3 with openpyxl (python3-openpyxl).
 #include <zip.h>
 
 #include <algorithm>
@@ -73,7 +73,7 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 std::string python(const std::filesystem::path& folder, const char* script, const std::string& arguments) {
     const auto file = folder / "script.py";
     std::ofstream(file) << script;
-    const std::string command = fmt::format("/usr/bin/python3 {} {}", quoted(file.string()), arguments);
+    const std::string command = fmt::format("{} {} {}", PYTHON3_PATH, quoted(file.string()), arguments);
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) return {};
     std::string out;
