@@ -24,10 +24,6 @@ constexpr std::array commands_to_come{
     same("export_backup", Owner),
     same("pick_restore_file", Setup),
     same("restore_backup_and_relaunch", Setup),
-    // Spreadsheets
-    same("import_products", Manager),
-    same("import_customers", Manager),
-    same("import_suppliers", Manager),
 };
 
 constexpr std::array staff_roles{UserRole::Owner, UserRole::Bookkeeper, UserRole::Cashier};

@@ -31,4 +31,12 @@ Result<std::int64_t> acting_user_id(const CommandContext& context) {
     return context.user->id;
 }
 
+std::expected<std::filesystem::path, std::string> path_chosen_in_dialog(const CommandContext& context,
+                                                                        const std::string& path) {
+    if (context.dialogs == nullptr || !context.dialogs->was_chosen(path)) {
+        return std::unexpected(std::string(not_chosen_text));
+    }
+    return std::filesystem::path(path);
+}
+
 }  // namespace shop::commands

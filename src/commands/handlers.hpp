@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -123,6 +124,12 @@ struct is_omittable<Omittable<T>> : std::true_type {
 
 // The user a document records as its actor; "not logged in" without one.
 Result<std::int64_t> acting_user_id(const CommandContext& context);
+
+// A path the page sent, taken only when a file dialog of this run returned
+// it; anything else is refused with not_chosen_text alone, before the file
+// is touched.
+std::expected<std::filesystem::path, std::string> path_chosen_in_dialog(const CommandContext& context,
+                                                                        const std::string& path);
 
 // A copy of the record with its author replaced by the session's user.
 template <typename Input>

@@ -30,10 +30,9 @@ Result<std::string> as_base64(const Result<std::string>& workbook) {
 template <typename Export>
 std::expected<void, std::string> at_chosen_path(const CommandContext& context, const std::string& path,
                                                 Export&& export_to) {
-    if (context.dialogs == nullptr || !context.dialogs->was_chosen(path)) {
-        return std::unexpected(std::string(not_chosen_text));
-    }
-    auto written = export_to(std::filesystem::path(path), platform::ReplaceOptions{.seam = context.state->file_seam});
+    auto chosen = path_chosen_in_dialog(context, path);
+    if (!chosen) return std::unexpected(std::move(chosen.error()));
+    auto written = export_to(*chosen, platform::ReplaceOptions{.seam = context.state->file_seam});
     if (!written) return std::unexpected(written.error().display());
     return {};
 }

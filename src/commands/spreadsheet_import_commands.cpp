@@ -1,5 +1,6 @@
 // The spreadsheet imports: products, customers and suppliers from an xlsx
-// workbook that the page sends as Base 64 text. Every row is created through
+// workbook that the page sends as Base 64 text, or from a file on this
+// terminal that a file dialog of this run returned. Every row is created through
 // its service with the signed-in user as the author of its opening entry;
 // the request's created_by is still read, so the argument keeps its shape,
 // but never used. No transaction spans an import: each created row stays.
@@ -9,6 +10,7 @@
 // Every repository call takes the connection's lock for itself, as the
 // local-network commands' calls do.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,20 @@ json::Reply import_bytes(const CommandContext& context, std::string_view file_ba
     if (!author) return json::to_ipc_reply(Result<ImportResult>(std::unexpected(std::move(author.error()))));
     return json::to_ipc_reply(import(*bytes, *author));
 }
+
+// The path is checked before the file is touched, and its refusal is the
+// whole reply; the workbook then goes to `import` with the session's user as
+// its author.
+template <typename Import>
+json::Reply import_path(const CommandContext& context, const std::string& path, Import&& import) {
+    auto chosen = path_chosen_in_dialog(context, path);
+    if (!chosen) return json::failure_reply(std::move(chosen.error()));
+    auto author = acting_user_id(context);
+    if (!author) return json::to_ipc_reply(Result<ImportResult>(std::unexpected(std::move(author.error()))));
+    return json::to_ipc_reply(import(*chosen, *author));
+}
+
+using AccountId = Omittable<std::int64_t>;
 
 }  // namespace
 
@@ -60,6 +76,33 @@ std::vector<CommandRow> spreadsheet_import_command_rows() {
                 return import_bytes(context, input.file_base64, [&](std::string_view bytes, std::int64_t author) {
                     return import_suppliers_xlsx(*state.suppliers, bytes, author, input.ap_account_id,
                                                  input.offset_account_id);
+                });
+            })),
+        asynchronous(state_command<std::string, std::int64_t, AccountId, AccountId>(
+            "import_products", {"path", "created_by", "inventory_account_id", "offset_account_id"}, Access::Manager,
+            [](AppState& state, const CommandContext& context, const std::string& path, std::int64_t,
+               const AccountId& inventory_account_id, const AccountId& offset_account_id) {
+                return import_path(context, path, [&](const std::filesystem::path& file, std::int64_t author) {
+                    return import_products_xlsx_from_path(*state.products, file, author, inventory_account_id.value,
+                                                          offset_account_id.value);
+                });
+            })),
+        asynchronous(state_command<std::string, std::int64_t, AccountId, AccountId>(
+            "import_customers", {"path", "created_by", "ar_account_id", "offset_account_id"}, Access::Manager,
+            [](AppState& state, const CommandContext& context, const std::string& path, std::int64_t,
+               const AccountId& ar_account_id, const AccountId& offset_account_id) {
+                return import_path(context, path, [&](const std::filesystem::path& file, std::int64_t author) {
+                    return import_customers_xlsx_from_path(*state.customers, file, author, ar_account_id.value,
+                                                           offset_account_id.value);
+                });
+            })),
+        asynchronous(state_command<std::string, std::int64_t, AccountId, AccountId>(
+            "import_suppliers", {"path", "created_by", "ap_account_id", "offset_account_id"}, Access::Manager,
+            [](AppState& state, const CommandContext& context, const std::string& path, std::int64_t,
+               const AccountId& ap_account_id, const AccountId& offset_account_id) {
+                return import_path(context, path, [&](const std::filesystem::path& file, std::int64_t author) {
+                    return import_suppliers_xlsx_from_path(*state.suppliers, file, author, ap_account_id.value,
+                                                           offset_account_id.value);
                 });
             })),
     };

@@ -1,12 +1,10 @@
 #include "spreadsheet/import_sheet.hpp"
 
-#include <fcntl.h>
 #include <locale.h>
 #include <stdlib.h>
 
 #include <charconv>
 #include <cmath>
-#include <system_error>
 
 #include "domain/input_limits.hpp"
 #include "domain/text.hpp"
@@ -53,12 +51,10 @@ CellNumber scaled_number(std::string_view text, double factor) {
 }  // namespace
 
 Result<std::string> read_workbook_file(const std::filesystem::path& path) {
-    platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.is_open()) return repository_error(platform::last_system_error().message());
     // No part may inflate past the bound, so no sensible workbook's file is
     // larger either.
-    auto bytes = platform::read_all(file.get(), max_part_bytes);
-    if (!bytes) return repository_error(bytes.error().message());
+    auto bytes = platform::read_file(path, max_part_bytes);
+    if (!bytes) return repository_error(std::move(bytes.error().text));
     return std::move(*bytes);
 }
 

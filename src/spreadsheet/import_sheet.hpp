@@ -22,8 +22,9 @@
 
 namespace shop::spreadsheet {
 
-// The whole file, or `Repository` with the operating system's text. A file
-// larger than any workbook an import takes is refused before it is read.
+// The whole file, or `Repository` with the file module's text, which holds
+// the operating system's. Only a regular file is read, and one larger than
+// any workbook an import takes is refused before it is read.
 Result<std::string> read_workbook_file(const std::filesystem::path& path);
 
 // The first cell's trimmed text that marks a list's file, and the refusal

@@ -1,10 +1,14 @@
 // The spreadsheet import commands through the window's dispatcher against a
-// real database: the workbook as Base 64 text with the decoder's refusals,
-// the signed-in user as the author of every opening entry whatever the
-// request says, the reply's shape, and refusals that write nothing.
+// real database: the workbook as Base 64 text with the decoder's refusals, or
+// as a path that only a file dialog of this run may have given, the
+// signed-in user as the author of every opening entry whatever the request
+// says, the reply's shape, and refusals that write nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 
 #include "commands/area_command_test_support.hpp"
 #include "domain/base64.hpp"
+#include "fakes/queued_file_dialogs.hpp"
 #include "spreadsheet/workbook_builder.hpp"
 
 namespace shop::commands {
@@ -115,6 +120,110 @@ TEST_F(SpreadsheetImportCommandsTest, RefusalsBeforeTheFirstRowWriteNothing) {
               json::failure_reply("invalid input: this action requires one of [Owner, Bookkeeper] — your role is "
                                   "Cashier"));
     EXPECT_EQ(snapshot(), before);
+}
+
+// The path forms, through a dispatcher whose dialogs answer from a list.
+class SpreadsheetPathImportTest : public SpreadsheetImportCommandsTest {
+protected:
+    // A workbook written where the user might keep it.
+    std::filesystem::path saved(const std::string& name, const std::string& bytes) {
+        const auto path = files_.path() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // The user picks `path` in an open dialog of this run.
+    void chosen_in_dialog(const std::filesystem::path& path) {
+        dialogs_.answer_next(std::optional<std::filesystem::path>(path));
+        ASSERT_TRUE(dialogs_.choose_file_to_open({}));
+    }
+
+    json::Reply call_with_dialogs(std::string_view command, const std::string& args) {
+        return window_.dispatch(command, state_.get(), Caller::window(), testing::arguments(args)).reply;
+    }
+
+    static std::string path_args(const std::filesystem::path& path, const std::string& rest = "") {
+        return fmt::format(R"({{"path":{},"created_by":1{}}})", json::quote(path.string()), rest);
+    }
+
+    db::testing::TempFolder files_;
+    shop::testing::QueuedFileDialogs dialogs_;
+    Dispatcher window_{CommandTable::window(), {}, nullptr, &dialogs_};
+};
+
+const std::string product_list = workbook_of({
+    Row{std::string("SKU"), std::string("Name")},
+    Row{std::string("T-1"), std::string("Tea"), std::string("2"), std::string("0.5"), std::string(""), std::string("4")},
+    Row{std::string("T-2"), std::string("Salt"), std::string("none")},
+});
+
+TEST_F(SpreadsheetPathImportTest, OnlyAPathThatADialogOfThisRunReturnedIsRead) {
+    const auto list = saved("products.xlsx", product_list);
+    const auto before = snapshot();
+    const std::string refused(not_chosen_text);
+    // Never chosen, and chosen under another name of the same file.
+    EXPECT_EQ(call_with_dialogs("import_products", path_args(list)), json::failure_reply(refused));
+    chosen_in_dialog(files_.path() / "other.xlsx");
+    EXPECT_EQ(call_with_dialogs("import_products", path_args(list)), json::failure_reply(refused));
+    // Without a window no dialog has returned anything.
+    EXPECT_EQ(call("import_customers", path_args(list)), json::failure_reply(refused));
+    EXPECT_EQ(snapshot(), before);
+
+    chosen_in_dialog(list);
+    EXPECT_EQ(call_with_dialogs("import_products",
+                                path_args(list, fmt::format(R"(,"inventory_account_id":{},"offset_account_id":{})",
+                                                            inventory_, equity_))),
+              json::success_reply(R"({"imported_count":1,"skipped_duplicates":[],)"
+                                  R"("errors":[{"row_number":3,"reason":"invalid price"}]})"));
+    EXPECT_EQ(rows("SELECT memo, created_by FROM journal_entries"),
+              std::vector<std::string>{fmt::format("Opening stock for 'Tea'|{}", bea_.id)});
+}
+
+TEST_F(SpreadsheetPathImportTest, AChosenFileThatCannotBeReadFailsWithTheSystemsTextAndCreatesNothing) {
+    const auto gone = files_.path() / "gone.xlsx";
+    chosen_in_dialog(gone);
+    const auto before = snapshot();
+    EXPECT_EQ(call_with_dialogs("import_suppliers", path_args(gone)),
+              json::failure_reply("repository error: cannot open " + gone.string() + ": No such file or directory"));
+    EXPECT_EQ(call_with_dialogs("import_suppliers", R"({"created_by":1})"),
+              json::failure_reply("invalid args `path` for command `import_suppliers`: command import_suppliers "
+                                  "missing required key path"));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(SpreadsheetPathImportTest, AccountIdsLeftOutOrNullAreNone) {
+    const auto list = saved("suppliers.xlsx", workbook_of({Row{std::string("Name")},
+                                                           Row{std::string("Juba Oil"), std::string(""),
+                                                               std::string("3")},
+                                                           Row{std::string("Sahan"), std::string(""),
+                                                               std::string("4")}}));
+    chosen_in_dialog(list);
+    EXPECT_EQ(call_with_dialogs("import_suppliers", path_args(list)),
+              json::success_reply(R"({"imported_count":2,"skipped_duplicates":[],"errors":[]})"));
+    EXPECT_EQ(call_with_dialogs("import_suppliers",
+                                path_args(list, fmt::format(R"(,"ap_account_id":{},"offset_account_id":null)",
+                                                            payable_))),
+              json::success_reply(R"({"imported_count":0,"skipped_duplicates":[{"row_number":2,"name":"Juba Oil"},)"
+                                  R"({"row_number":3,"name":"Sahan"}],"errors":[]})"));
+    EXPECT_EQ(rows("SELECT name, balance_cents FROM suppliers ORDER BY id"),
+              (std::vector<std::string>{"Juba Oil|0", "Sahan|0"}));
+}
+
+// The same workbook, accounts and stored data give the same result and rows
+// through either form.
+TEST_F(SpreadsheetPathImportTest, TheBytesAndThePathFormsAgree) {
+    const auto list = saved("products.xlsx", product_list);
+    chosen_in_dialog(list);
+    const std::string accounts =
+        fmt::format(R"(,"inventory_account_id":{},"offset_account_id":{})", inventory_, equity_);
+    const json::Reply by_path = call_with_dialogs("import_products", path_args(list, accounts));
+    const auto rows_by_path = rows("SELECT sku, name, price_cents, cost_cents, stock_qty FROM products ORDER BY id");
+    const auto lines_by_path = rows("SELECT account_id, debit_cents, credit_cents FROM journal_lines ORDER BY id");
+
+    exec("DELETE FROM journal_lines; DELETE FROM journal_entries; DELETE FROM stock_movements; DELETE FROM products");
+    EXPECT_EQ(call("import_products_bytes", input(base64::encode(product_list), accounts)), by_path);
+    EXPECT_EQ(rows("SELECT sku, name, price_cents, cost_cents, stock_qty FROM products ORDER BY id"), rows_by_path);
+    EXPECT_EQ(rows("SELECT account_id, debit_cents, credit_cents FROM journal_lines ORDER BY id"), lines_by_path);
 }
 
 }  // namespace

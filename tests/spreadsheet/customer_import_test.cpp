@@ -159,10 +159,12 @@ TEST_F(CustomerImportTest, TheFirstCellMustBeTheNameHeaderAndAnEmptySheetIsRefus
 }
 
 TEST_F(CustomerImportTest, ThePathFormReportsAMissingFileBeforeAnythingElse) {
-    const auto result = import_customers_xlsx_from_path(customers_, db_.folder.path() / "missing.xlsx",
-                                                        shop::testing::owner_id, std::nullopt, std::nullopt);
+    const auto nowhere = db_.folder.path() / "missing.xlsx";
+    const auto result =
+        import_customers_xlsx_from_path(customers_, nowhere, shop::testing::owner_id, std::nullopt, std::nullopt);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), CoreError::repository("No such file or directory"));
+    EXPECT_EQ(result.error(),
+              CoreError::repository("cannot open " + nowhere.string() + ": No such file or directory"));
 
     const auto path = db_.folder.path() / "customers.xlsx";
     std::ofstream(path, std::ios::binary) << customers_sheet({Row{std::string("Hodan"), std::string("611")}});

@@ -133,9 +133,11 @@ TEST(ImportCellsTest, AWorkbookFileIsReadWholeOrRefusedWithTheSystemsText) {
     }
     EXPECT_EQ(read_workbook_file(file).value(), std::string("PK\x03\x04"));
 
-    EXPECT_EQ(read_workbook_file(folder.path() / "missing.xlsx").error(),
-              CoreError::repository("No such file or directory"));
-    EXPECT_EQ(read_workbook_file(folder.path()).error(), CoreError::repository("Is a directory"));
+    const auto missing = folder.path() / "missing.xlsx";
+    EXPECT_EQ(read_workbook_file(missing).error(),
+              CoreError::repository("cannot open " + missing.string() + ": No such file or directory"));
+    EXPECT_EQ(read_workbook_file(folder.path()).error(),
+              CoreError::repository(folder.path().string() + " is not a file"));
 
     // A file larger than any part may inflate to is no workbook to import.
     const auto huge = folder.path() / "huge.xlsx";
@@ -145,7 +147,7 @@ TEST(ImportCellsTest, AWorkbookFileIsReadWholeOrRefusedWithTheSystemsText) {
         ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(max_part_bytes) + 1), 0);
         ::close(fd);
     }
-    EXPECT_EQ(read_workbook_file(huge).error(), CoreError::repository("File too large"));
+    EXPECT_EQ(read_workbook_file(huge).error(), CoreError::repository(huge.string() + " is larger than 64 MiB"));
 }
 
 }  // namespace

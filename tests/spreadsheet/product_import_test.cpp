@@ -330,10 +330,11 @@ TEST_F(ProductImportTest, ThePathFormReadsTheFileFirst) {
 
     shop::testing::FakeProductRepository unreachable;
     unreachable.fail_with = CoreError::repository("the list must not be read");
-    const auto missing =
-        import_products_xlsx_from_path(unreachable, db_.folder.path() / "missing.xlsx", clerk_, std::nullopt, std::nullopt);
+    const auto nowhere = db_.folder.path() / "missing.xlsx";
+    const auto missing = import_products_xlsx_from_path(unreachable, nowhere, clerk_, std::nullopt, std::nullopt);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().display(), "repository error: No such file or directory");
+    EXPECT_EQ(missing.error().display(),
+              "repository error: cannot open " + nowhere.string() + ": No such file or directory");
 }
 
 // The product list of make_fixtures.py, as both writers store it, gives the
