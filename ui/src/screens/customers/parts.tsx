@@ -1,33 +1,16 @@
 // Pieces the customer and supplier screens share: a labelled field, the
 // refusal line under a form, the opening-balance field and the amber badge
 // of what is owed.
-import type { ReactNode } from "react";
 import { Link } from "react-router";
 
 import { Badge } from "../../components/ui/badge";
 import { Input } from "../../components/ui/input";
-import { Label } from "../../components/ui/label";
+import { Field, Refusal } from "../../components/ui/form-field";
 import type { AppSettings } from "../../lib/commands";
 import { formatAmount } from "../../lib/format";
 import { openingAccounts, type PartyKind } from "../../lib/openingBalance";
 
-export function Field({ id, label, help, children }: { id: string; label: string; help?: string; children: ReactNode }) {
-  return (
-    <div className="grid gap-2">
-      <Label htmlFor={id}>{label}</Label>
-      {children}
-      {help && <p className="text-xs text-muted-foreground">{help}</p>}
-    </div>
-  );
-}
-
-export function Refusal({ text }: { text: string }) {
-  return (
-    <p role="alert" className="text-sm text-destructive">
-      {text}
-    </p>
-  );
-}
+export { Field, Refusal };
 
 const OWED_BADGE =
   "border-amber-300 bg-amber-50 text-amber-700 dark:border-amber-700 dark:bg-amber-900/30 dark:text-amber-200";

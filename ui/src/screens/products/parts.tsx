@@ -3,11 +3,13 @@
 import { useQuery } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 
-import { Label } from "../../components/ui/label";
+import { Refusal } from "../../components/ui/form-field";
 import { failureText } from "../../gate/errorText";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../components/ui/select";
 import { invoke, type AccountType } from "../../lib/commands";
 import { queryKeys } from "../../lib/queryClient";
+
+export { Field, Refusal } from "../../components/ui/form-field";
 
 export function useAccounts() {
   return useQuery({ queryKey: queryKeys.accounts, queryFn: () => invoke("list_accounts") });
@@ -49,24 +51,6 @@ export function AccountSelect({
   );
 }
 
-export function Field({ id, label, help, children }: { id: string; label: string; help?: string; children: ReactNode }) {
-  return (
-    <div className="grid gap-2">
-      <Label htmlFor={id}>{label}</Label>
-      {children}
-      {help && <p className="text-xs text-muted-foreground">{help}</p>}
-    </div>
-  );
-}
-
-export function Refusal({ text }: { text: string | null | undefined }) {
-  if (!text) return null;
-  return (
-    <p role="alert" className="text-sm text-destructive">
-      {text}
-    </p>
-  );
-}
 
 export function Warning({ children }: { children: ReactNode }) {
   return <p className="text-sm text-amber-600 dark:text-amber-400">{children}</p>;

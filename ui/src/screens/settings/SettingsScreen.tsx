@@ -17,8 +17,8 @@ import {
 import { useEffect, useState } from "react";
 
 import { LoadFailure } from "../../components/ui/load-failure";
-import { errorText } from "../../gate/errorText";
-import { currentTerminalRole, loadTerminalRole, UNKNOWN_BACKEND_TEXT, type TerminalRole } from "../../lib/command";
+import { failureText } from "../../gate/errorText";
+import { currentTerminalRole, loadTerminalRole, type TerminalRole } from "../../lib/command";
 import { invoke, mayRun, type Account, type AppSettings } from "../../lib/commands";
 import { queryKeys } from "../../lib/queryClient";
 import {
@@ -50,7 +50,6 @@ const TABS: readonly { id: TabId; label: string; icon: LucideIcon; primaryOnly?:
   { id: "aboutus", label: "About us", icon: Info },
 ];
 
-const failureText = (failure: unknown) => errorText(failure) || UNKNOWN_BACKEND_TEXT;
 
 export function SettingsScreen() {
   const settings = useSettings();

@@ -3,7 +3,7 @@ import type { ReactNode } from "react";
 
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../components/ui/card";
-import { Label } from "../../components/ui/label";
+import { Field } from "../../components/ui/form-field";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../components/ui/select";
 import type { Account, AppSettings } from "../../lib/commands";
 import { pickerAccounts, type AccountPickerRule } from "./fields";
@@ -22,14 +22,7 @@ export function Section({ title, description, children }: { title: string; descr
   );
 }
 
-export function Field({ id, label, children }: { id: string; label: string; children: ReactNode }) {
-  return (
-    <div className="grid gap-2">
-      <Label htmlFor={id}>{label}</Label>
-      {children}
-    </div>
-  );
-}
+export { Field };
 
 export function ErrorText({ children }: { children: ReactNode }) {
   return (

@@ -12,8 +12,7 @@ import { Label } from "../../components/ui/label";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../components/ui/select";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
-import { errorText } from "../../gate/errorText";
-import { UNKNOWN_BACKEND_TEXT } from "../../lib/command";
+import { failureText } from "../../gate/errorText";
 import { invoke, mayRun, ROLE_TEXT, type Role, type User } from "../../lib/commands";
 import { queryKeys } from "../../lib/queryClient";
 import { confirmAsk } from "../../lib/shell";
@@ -22,7 +21,6 @@ import { keepPinDigits, PIN_LENGTH } from "../../session/pin";
 
 const ROLES = Object.keys(ROLE_TEXT) as Role[];
 
-const failureText = (failure: unknown) => errorText(failure) || UNKNOWN_BACKEND_TEXT;
 
 // Whether the row of `user` may be offered "Deactivate": never the last
 // active owner, who keeps the shop administrable, nor the one signed in here.
