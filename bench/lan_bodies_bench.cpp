@@ -1,5 +1,6 @@
 // Times the local network's body reader on 2 MiB bodies, beside the window's
-// reader (parse, then the record) on the same bytes: invoice lines; lists
+// reader (parse, then the record) on the same bytes: a sale of many lines as
+// a secondary's register posts it; invoice lines; lists
 // nested 127 levels deep, read as records; and the same nesting inside a key
 // the record does not know, passed over. Each figure is the median of a few
 // runs after a few more that warm the allocator, as a running server's is.
@@ -14,6 +15,7 @@
 
 #include "json/input_readers.hpp"
 #include "json/lan/body.hpp"
+#include "json/lan/commands.hpp"
 
 namespace {
 
@@ -43,6 +45,20 @@ struct json::RecordSchema<Tree> {
 namespace {
 
 using LinesBody = json::Wrapper<"items", std::vector<InvoiceLineItemInput>>;
+using SaleBody = json::Wrapper<"input", network::RecordSaleRequest>;
+
+std::string sale_body() {
+    std::string body = R"({"input":{"entry_date":"2026-03-01","cashier_id":2,"customer_id":null,"items":[)";
+    for (std::size_t i = 0; body.size() < body_bytes - 400; ++i) {
+        if (i) body += ',';
+        body += fmt::format(R"({{"product_id":{},"qty":{},"fulfillment_location":"{}"}})", 100 + i, 1 + i % 9,
+                            i % 3 ? "store" : "warehouse");
+    }
+    body += R"(],"payment_method":"cash","payment_account_id":10,"revenue_account_id":40,"currency":"USD",)"
+            R"("reference_number":null,"cogs_account_id":50,"inventory_account_id":13,"discount_cents":0,)"
+            R"("discount_account_id":41}})";
+    return body;
+}
 using Forest = std::vector<Tree>;
 
 std::string lines_body() {
@@ -115,6 +131,7 @@ void compare(const char* name, const std::string& body, Content content) {
 }  // namespace
 
 int main() {
+    compare<SaleBody>("sale_lines", sale_body(), [](const SaleBody& b) { return b.value; });
     compare<LinesBody>("invoice_lines", lines_body(), [](const LinesBody& b) { return b.value; });
     compare<Forest>("nested_127", nested_body(), [](const Forest& f) { return f; });
     compare<LinesBody>("nested_127_skipped", nested_skipped_body(), [](const LinesBody& b) { return b.value; });

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the local network's body reader as every body type
-// there is: each input record bare and inside the {"input"} envelope, the
+// there is: the body of every command of the index and the pairing body, each
+// input record of the window bare and inside the {"input"} envelope, the
 // envelopes of two fields, the enumerations and the mobile-money source.
 // Nothing may crash, leak or hang; every refusal is well-formed UTF-8 that
 // ends with a position inside the body; and a body that reads as a record
@@ -16,6 +17,7 @@
 #include "domain/text.hpp"
 #include "json/input_readers.hpp"
 #include "json/lan/body.hpp"
+#include "json/lan/commands.hpp"
 #include "json/value.hpp"
 
 namespace {
@@ -57,11 +59,22 @@ void read_every_record(std::string_view body, const std::optional<json::Value>& 
     (read_body<json::Wrapper<"input", Records>>(body, parsed), ...);
 }
 
+template <typename... Entries>
+void read_every_command_body(std::string_view body, const std::optional<json::Value>& parsed, std::tuple<Entries...>*) {
+    (
+        [&] {
+            if constexpr (Entries::family != json::BodyFamily::None) read_body<typename Entries::body>(body, parsed);
+        }(),
+        ...);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     const auto parsed = json::parse(body);
+    read_every_command_body(body, parsed, static_cast<json::LanCommandBodies*>(nullptr));
+    read_body<network::PairRequest>(body, parsed);
     read_every_record(body, parsed, static_cast<json::InputRecords*>(nullptr));
     read_body<json::WrapperOfTwo<"invoice_id", std::int64_t, "input", NewInvoiceInput>>(body, parsed);
     read_body<json::Wrapper<"invoice_id", std::int64_t>>(body, parsed);
