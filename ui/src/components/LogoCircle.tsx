@@ -8,10 +8,13 @@ export function LogoCircle({
   address,
   fallback,
   className,
+  alt = "Business logo",
 }: {
   address: string | null;
   fallback: ReactNode;
   className?: string;
+  // Empty where the business's name is written beside it.
+  alt?: string;
 }) {
   // Keyed by address: a new picture starts unloaded again.
   const [loaded, setLoaded] = useState<string | null>(null);
@@ -29,7 +32,7 @@ export function LogoCircle({
         <img
           key={address}
           src={address}
-          alt="Business logo"
+          alt={alt}
           onLoad={() => setLoaded(address)}
           onError={() => setLoaded((current) => (current === address ? null : current))}
           className={cn("absolute inset-0 size-full object-cover", !showing && "invisible")}

@@ -81,7 +81,16 @@ export function taxPreview(lines: readonly TaxLine[], discount: number, rateBps:
 }
 
 export function subtotalCents(lines: readonly TaxLine[]): number {
-  return lines.reduce((sum, line) => sum + line.amount, 0);
+  return sumCents(lines.map((line) => line.amount));
+}
+
+export function sumCents(amounts: readonly number[]): number {
+  return amounts.reduce((sum, amount) => sum + amount, 0);
+}
+
+// A line's amount before discount and tax: unit price times quantity.
+export function lineAmountCents(unitPriceCents: number, qty: number): number {
+  return unitPriceCents * qty;
 }
 
 // What a screen shows as the amount due.
