@@ -10,6 +10,7 @@ import { AlertsScreen } from "../screens/alerts/AlertsScreen";
 import { CustomerDetailScreen } from "../screens/customers/CustomerDetailScreen";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
 import { ProductsScreen } from "../screens/products/ProductsScreen";
+import { RegisterScreen } from "../screens/register/RegisterScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { StaffScreen } from "../screens/staff/StaffScreen";
 import { SuppliersScreen } from "../screens/suppliers/SuppliersScreen";
@@ -72,7 +73,7 @@ export const REGISTER: ScreenRoute = {
   path: "/pos",
   title: "Register",
   command: "record_sale",
-  element: <ScreenPlaceholder title="Register" className="p-6" />,
+  element: <RegisterScreen />,
 };
 
 // "/alerts", "alerts/" and "/alerts/" name one page.

@@ -11,6 +11,7 @@ export type FontSize = (typeof FONT_SIZES)[number];
 
 const THEME_KEY = "theme";
 const FONT_SIZE_KEY = "fontSize";
+const SHOW_NUMPAD_KEY = "pos.showNumpad";
 const DARK_SCHEME_QUERY = "(prefers-color-scheme: dark)";
 
 declare global {
@@ -69,4 +70,14 @@ export function followSystemColourScheme(): () => void {
   const onChange = () => applyDisplayPreferences();
   query.addEventListener("change", onChange);
   return () => query.removeEventListener("change", onChange);
+}
+
+// The register's numpad shows unless it was hidden here, and also when
+// storage cannot be read.
+export function storedShowNumpad(): boolean {
+  return stored(SHOW_NUMPAD_KEY) !== "false";
+}
+
+export function chooseShowNumpad(shown: boolean) {
+  store(SHOW_NUMPAD_KEY, shown ? "true" : "false");
 }

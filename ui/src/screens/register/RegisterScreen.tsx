@@ -1,0 +1,372 @@
+// The point-of-sale register: build an order from the catalogue (a tap or a
+// scanned SKU), set quantities, give a discount, choose who pays and how,
+// and record the sale. The figures shown are `orderFigures` of the order as
+// it stands, the same that the sale's record carries; the receipt is read
+// back from the sale the program recorded.
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { CheckCircle2 } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Link } from "react-router";
+
+import { Button } from "../../components/ui/button";
+import { Card } from "../../components/ui/card";
+import { LoadFailure } from "../../components/ui/load-failure";
+import { failureText } from "../../gate/errorText";
+import { useAddCustomer, useCustomers } from "../../lib/customers";
+import { initialDiscountState, sumCents, type DiscountState } from "../../lib/discount";
+import { chooseShowNumpad, storedShowNumpad } from "../../lib/display";
+import { formatMoney, postingDate } from "../../lib/format";
+import { invoke } from "../../lib/commands";
+import { useProducts } from "../../lib/products";
+import { queryKeys } from "../../lib/queryClient";
+import {
+  addToOrder,
+  numpadQuantity,
+  offeredNotifications,
+  orderFigures,
+  readyToCheckOut,
+  removeLine,
+  saleInput,
+  setLineLocation,
+  setLineQty,
+  stepLineQty,
+  type OrderFigures,
+  type OrderLine,
+} from "../../lib/register";
+import type { Customer, NewSaleInput, PaymentMethod, Product, SaleDetail, SmsPaymentNotification } from "../../lib/records";
+import { useSettings } from "../../lib/settings";
+import { usePendingSmsPayments } from "../../lib/smsPayments";
+import { useCurrentUser } from "../../session/currentUser";
+import type { SaleReceiptProps } from "../../print/SaleReceipt";
+import { OrderPanel } from "./OrderPanel";
+import { PaymentPanel } from "./PaymentPanel";
+import { CatalogueFailure, ProductGrid, SkuForm } from "./ProductGrid";
+
+export function RegisterScreen() {
+  // Read (and polled) while the register is closed too.
+  const products = useProducts();
+  const customers = useCustomers();
+  const settings = useSettings();
+  const pending = usePendingSmsPayments();
+  const [open, setOpen] = useState(false);
+
+  if (!open) {
+    return (
+      <div className="flex h-full items-center justify-center p-6">
+        <Card className="w-80 items-center px-6 text-center">
+          <p className="text-lg font-semibold">Register is closed</p>
+          <Button size="lg" onClick={() => setOpen(true)}>
+            Open Register
+          </Button>
+        </Card>
+      </div>
+    );
+  }
+  return (
+    <OpenRegister
+      products={products}
+      customers={customers.data ?? []}
+      settings={settings}
+      pending={pending.data ?? []}
+    />
+  );
+}
+
+interface Sold {
+  receipt: SaleReceiptProps;
+  // Why the chosen notification is still pending, when matching it failed.
+  matchFailure: string | null;
+  // The recorded total when it is not the total that was shown.
+  recordedTotal: number | null;
+}
+
+interface CheckoutRequest {
+  input: NewSaleInput;
+  notification: SmsPaymentNotification | null;
+  lines: readonly OrderLine[];
+  figures: OrderFigures;
+}
+
+function OpenRegister({
+  products,
+  customers,
+  settings,
+  pending,
+}: {
+  products: ReturnType<typeof useProducts>;
+  customers: readonly Customer[];
+  settings: ReturnType<typeof useSettings>;
+  pending: readonly SmsPaymentNotification[];
+}) {
+  const client = useQueryClient();
+  const user = useCurrentUser();
+  const skuField = useRef<HTMLInputElement | null>(null);
+  const addCustomer = useAddCustomer();
+
+  const [view, setView] = useState<"register" | "payment">("register");
+  const [lines, setLines] = useState<OrderLine[]>([]);
+  const [selectedId, setSelectedId] = useState<number | null>(null);
+  const [quantityText, setQuantityText] = useState("");
+  const [discount, setDiscount] = useState<DiscountState>(initialDiscountState);
+  const [customerId, setCustomerId] = useState<number | null>(null);
+  const [method, setMethod] = useState<PaymentMethod>("cash");
+  const [reference, setReference] = useState("");
+  const [chosenNotification, setChosenNotification] = useState<SmsPaymentNotification | null>(null);
+  const [sold, setSold] = useState<Sold | null>(null);
+  const [showNumpad, setShowNumpad] = useState(storedShowNumpad);
+  const now = useNow(view === "payment");
+
+  // Each line priced and stocked as the catalogue was last listed.
+  const listed = products.data;
+  const byId = useMemo(() => new Map((listed ?? []).map((product) => [product.id, product])), [listed]);
+  const order = useMemo(
+    () => lines.map((line) => ({ ...line, product: byId.get(line.product.id) ?? line.product })),
+    [lines, byId],
+  );
+  const figures = orderFigures(order, discount, settings.data);
+  const ready = readyToCheckOut(settings.data, method, figures);
+  const offers = offeredNotifications(pending, figures.total, now);
+
+  const add = useCallback((product: Product) => {
+    setLines((current) => addToOrder(current, product));
+    setSelectedId(product.id);
+    setQuantityText("1");
+    skuField.current?.focus();
+  }, []);
+
+  const checkout = useMutation({
+    mutationFn: async ({ input, notification, lines: soldLines, figures: shown }: CheckoutRequest): Promise<Sold> => {
+      const saleId = await invoke("record_sale", { input });
+      let matchFailure: string | null = null;
+      if (notification) {
+        try {
+          await invoke("match_sms_payment", { input: { notification_id: notification.id, sale_id: saleId } });
+        } catch (failure) {
+          matchFailure = failureText(failure);
+        }
+      }
+      // The sale stands whatever this read answers; without it the receipt
+      // shows the order as it was rung up.
+      const recorded = await invoke("get_sale_detail", { input: { entryId: saleId } }).catch(() => null);
+      const receipt = recorded
+        ? recordedReceipt(recorded, shown.taxLabel)
+        : {
+            saleId,
+            date: input.entry_date,
+            items: soldLines.map((line) => ({ name: line.product.name, qty: line.qty, priceCents: line.product.price_cents })),
+            totalCents: shown.subtotal,
+            discountCents: shown.discount,
+            taxCents: shown.tax,
+            taxRateBps: shown.taxRateBps,
+            taxLabel: shown.taxLabel,
+            paymentMethod: input.payment_method,
+          };
+      const recordedTotal = recorded && recorded.total_cents !== shown.total ? recorded.total_cents : null;
+      return { receipt, matchFailure, recordedTotal };
+    },
+    onSuccess: (result, { notification }) => {
+      void client.invalidateQueries({ queryKey: queryKeys.products });
+      void client.invalidateQueries({ queryKey: queryKeys.trialBalance });
+      if (notification) void client.invalidateQueries({ queryKey: queryKeys.pendingSmsPayments });
+      setSold(result);
+      setLines([]);
+      setSelectedId(null);
+      setQuantityText("");
+      setChosenNotification(null);
+      setView("register");
+    },
+  });
+
+  const runCheckout = () => {
+    const input = saleInput({
+      lines: order,
+      figures,
+      settings: settings.data,
+      method,
+      customerId,
+      reference,
+      cashierId: user?.id ?? 0,
+      entryDate: postingDate(),
+    });
+    if (!input || checkout.isPending) return;
+    // A notification is matched only to a mobile-money sale of its amount.
+    const notification =
+      chosenNotification && method === "mobile_money" && chosenNotification.amount_cents === figures.total
+        ? chosenNotification
+        : null;
+    checkout.mutate({ input, notification, lines: order, figures });
+  };
+
+  const createCustomer = async (name: string, phone: string) => {
+    const id = await addCustomer.mutateAsync({ name, phone, currency: "USD", created_by: user?.id ?? 0 });
+    setCustomerId(id);
+    if (method === "mobile_money" && reference.trim() === "") setReference(phone);
+  };
+
+  const orderPanel = (() => {
+    if (checkout.isSuccess) {
+      return (
+        <div className="flex flex-1 flex-col items-center justify-center gap-4 text-center">
+          <p className="flex items-center gap-2 text-xl font-semibold text-emerald-700">
+            <CheckCircle2 aria-hidden="true" /> Sale completed ✓
+          </p>
+          <AfterSaleNotices sold={sold} />
+          <Button size="lg" onClick={() => checkout.reset()}>
+            Done
+          </Button>
+        </div>
+      );
+    }
+    if (view === "payment") {
+      return (
+        <>
+          {settings.isError && !settings.data && (
+            <LoadFailure error={failureText(settings.error)} onRetry={() => void settings.refetch()} className="py-4" />
+          )}
+          <PaymentPanel
+            lines={order}
+            figures={figures}
+            customers={customers}
+            customerId={customerId}
+            onCustomer={(customer) => {
+              setCustomerId(customer?.id ?? null);
+              if (customer && method === "mobile_money" && reference.trim() === "") setReference(customer.phone);
+            }}
+            onCreateCustomer={createCustomer}
+            method={method}
+            onMethod={(next) => {
+              setMethod(next);
+              // A cash sale is never matched to a mobile-money payment.
+              if (next === "cash") setChosenNotification(null);
+            }}
+            reference={reference}
+            onReference={setReference}
+            offers={offers}
+            chosenNotificationId={chosenNotification?.id ?? null}
+            onChooseNotification={(notification) => {
+              setChosenNotification(notification);
+              setReference(notification.sender_number);
+              setMethod("mobile_money");
+            }}
+            ready={ready && order.length > 0}
+            accountsKnown={settings.data !== undefined}
+            checkoutError={checkout.isError ? failureText(checkout.error) : null}
+            checkingOut={checkout.isPending}
+            onCheckout={runCheckout}
+            onBack={() => setView("register")}
+          />
+        </>
+      );
+    }
+    return (
+      <>
+        {sold && <AfterSaleNotices sold={sold} />}
+        <OrderPanel
+          lines={order}
+          figures={figures}
+          selectedId={selectedId}
+          onSelect={(line) => {
+            setSelectedId(line.product.id);
+            setQuantityText(String(line.qty));
+          }}
+          onStep={(productId, step) => {
+            const line = order.find((each) => each.product.id === productId);
+            setLines((current) => stepLineQty(current, productId, step));
+            if (line && productId === selectedId) setQuantityText(String(Math.max(1, line.qty + step)));
+          }}
+          onRemove={(productId) => {
+            setLines((current) => removeLine(current, productId));
+            if (productId === selectedId) {
+              setSelectedId(null);
+              setQuantityText("");
+            }
+          }}
+          onLocation={(productId, location) => setLines((current) => setLineLocation(current, productId, location))}
+          discount={discount}
+          onDiscount={setDiscount}
+          showNumpad={showNumpad}
+          onToggleNumpad={() => {
+            chooseShowNumpad(!showNumpad);
+            setShowNumpad(!showNumpad);
+          }}
+          quantityText={quantityText}
+          onQuantityText={(text) => {
+            setQuantityText(text);
+            const qty = numpadQuantity(text);
+            if (selectedId !== null && qty !== null) setLines((current) => setLineQty(current, selectedId, qty));
+          }}
+          receipt={sold ? { ...sold.receipt, onStartNewOrder: () => setSold(null) } : null}
+          onContinue={() => setView("payment")}
+        />
+      </>
+    );
+  })();
+
+  return (
+    <div className="grid h-full grid-cols-1 gap-4 p-4 lg:grid-cols-3">
+      <section className="flex min-h-0 flex-col gap-4 lg:col-span-2" aria-label="Products">
+        <SkuForm products={listed ?? []} onAdd={add} inputRef={skuField} />
+        <div className="min-h-0 flex-1 overflow-y-auto">
+          {products.isError && !listed ? (
+            <CatalogueFailure error={products.error} onRetry={() => void products.refetch()} />
+          ) : (
+            <ProductGrid products={listed ?? []} onAdd={add} />
+          )}
+        </div>
+      </section>
+      <section className="flex min-h-0 flex-col gap-3 rounded-xl border bg-card p-4 shadow-sm" aria-label="Order panel">
+        {orderPanel}
+      </section>
+    </div>
+  );
+}
+
+// The receipt of the sale as the program recorded it.
+function recordedReceipt(sale: SaleDetail, taxLabel: string): SaleReceiptProps {
+  return {
+    saleId: sale.id,
+    date: sale.sale_date,
+    items: sale.items.map((item) => ({ name: item.product_name, qty: item.qty, priceCents: item.unit_price_cents })),
+    totalCents: sumCents(sale.items.map((item) => item.line_total_cents)),
+    discountCents: sale.discount_cents,
+    taxCents: sale.tax_cents,
+    taxRateBps: sale.tax_rate_bps,
+    taxLabel,
+    paymentMethod: sale.payment_method,
+  };
+}
+
+function AfterSaleNotices({ sold }: { sold: Sold | null }) {
+  if (!sold) return null;
+  return (
+    <>
+      {sold.recordedTotal !== null && (
+        <p role="alert" className="rounded-md border border-amber-200 bg-amber-50 p-2 text-sm text-amber-900">
+          {`The sale was recorded at ${formatMoney(sold.recordedTotal)}, not the total shown: a price changed after the order was rung up. Collect the recorded total.`}
+        </p>
+      )}
+      {sold.matchFailure !== null && (
+        <p role="alert" className="rounded-md border border-amber-200 bg-amber-50 p-2 text-sm text-amber-900">
+          {`The sale is recorded, but its mobile-money payment is still pending (${sold.matchFailure}). Match it from `}
+          <Link to="/pending-payments" className="underline">
+            Pending SMS Payments
+          </Link>
+          .
+        </p>
+      )}
+    </>
+  );
+}
+
+// The time now, kept fresh each second while `ticking`, so a notification
+// stops being offered when it turns ten minutes old.
+function useNow(ticking: boolean): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!ticking) return;
+    setNow(Date.now());
+    const timer = setInterval(() => setNow(Date.now()), 1_000);
+    return () => clearInterval(timer);
+  }, [ticking]);
+  return now;
+}
