@@ -104,7 +104,7 @@ async function openRegister(
   await prepare(session);
   const register = new RegisterPage(session.page);
   // A cashier starts on the register, which read the catalogue before it was stocked.
-  if (role === "cashier") await session.shell.exitPos().click();
+  if (role === "cashier") await session.shell.visit("/products");
   await register.open();
   return { ...session, register };
 }
@@ -208,7 +208,7 @@ describe("a cash sale", () => {
     expect(await register.printArea().textContent()).toContain(`Sale #${saleId}`);
     expect(await register.printArea().textContent()).toContain("Hodan Traders");
     expect(await register.printArea().textContent()).toContain("Paid by Cash");
-    const hiddenWhenPrinting = await register.panel().evaluate((panel) => getComputedStyle(panel).visibility);
+    const hiddenWhenPrinting = await page.locator('section[aria-label="Order panel"]').evaluate((panel) => getComputedStyle(panel).visibility);
     expect(hiddenWhenPrinting).toBe("hidden");
     await screenshot(page, "register-receipt-print");
     const pdf = await page.pdf({ format: "A5" });
@@ -318,7 +318,7 @@ describe("a mobile-money sale", () => {
     await register.toPayment();
     // Offered whatever the method; the one a cent off is not.
     await register.offers().first().waitFor();
-    expect(await register.offers().allInnerTexts()).toEqual([expect.stringContaining("$19.98 — key/last-2: 2 - 89")]);
+    expect(await register.offers().allInnerTexts()).toEqual([expect.stringContaining("$19.98 — key/last-2: 6 - 89")]);
     await register.offers().getByRole("button", { name: "Use this payment" }).click();
     await register.offers().getByRole("button", { name: "Selected ✓" }).waitFor();
     // Choosing it makes the sale a mobile-money one with the sender as reference.

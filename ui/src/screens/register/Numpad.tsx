@@ -50,17 +50,17 @@ export function Numpad({ value, onChange, disabled = false, resetToken }: Numpad
         event.preventDefault();
         press(key);
       }}
-      className="grid grid-cols-3 gap-2 rounded-md outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50"
+      className="grid grid-cols-3 gap-1.5 rounded-md outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50"
     >
       {DIGIT_ROWS.map((key) => (
-        <Button key={key} variant="outline" className="h-11 text-lg" disabled={disabled} onClick={() => press(key)} tabIndex={-1}>
+        <Button key={key} variant="outline" className="h-9 text-base" disabled={disabled} onClick={() => press(key)} tabIndex={-1}>
           {key}
         </Button>
       ))}
-      <Button variant="outline" className="h-11" disabled={disabled} onClick={() => press("backspace")} aria-label="Backspace" tabIndex={-1}>
+      <Button variant="outline" className="h-9" disabled={disabled} onClick={() => press("backspace")} aria-label="Backspace" tabIndex={-1}>
         <Delete aria-hidden="true" />
       </Button>
-      <Button variant="secondary" className="col-span-3 h-10" disabled={disabled} onClick={() => press("clear")} tabIndex={-1}>
+      <Button variant="secondary" className="col-span-3 h-9" disabled={disabled} onClick={() => press("clear")} tabIndex={-1}>
         Clear
       </Button>
     </div>
