@@ -154,6 +154,24 @@ inline std::vector<Probe> probes(Limit limit) {
     return {};
 }
 
+// The value at `path` (key, or key.index.key inside a list) of a record.
+inline json::Value& at_path(json::Value& root, std::string_view path) {
+    json::Value* here = &root;
+    while (!path.empty()) {
+        const auto dot = path.find('.');
+        const std::string part(path.substr(0, dot));
+        path = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
+        if (here->is_array()) here = &here->as_array().at(std::stoul(part));
+        else here = &here->as_object()[part];
+    }
+    return *here;
+}
+
+inline std::string last_key(std::string_view path) {
+    const auto dot = path.rfind('.');
+    return std::string(dot == std::string_view::npos ? path : path.substr(dot + 1));
+}
+
 // The refusal as the reader gives it for `key`.
 inline std::string refusal_for(const Probe& probe, std::string_view key) {
     std::string text = probe.refusal;

@@ -1219,22 +1219,8 @@ struct LimitedField {
 
 void PrintTo(const LimitedField& f, std::ostream* out) { *out << f.record << "." << f.path; }
 
-json::Value& at_path(json::Value& root, std::string_view path) {
-    json::Value* here = &root;
-    while (!path.empty()) {
-        const auto dot = path.find('.');
-        const std::string part(path.substr(0, dot));
-        path = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
-        if (here->is_array()) here = &here->as_array().at(std::stoul(part));
-        else here = &here->as_object()[part];
-    }
-    return *here;
-}
-
-std::string last_key(std::string_view path) {
-    const auto dot = path.rfind('.');
-    return std::string(dot == std::string_view::npos ? path : path.substr(dot + 1));
-}
+using testing::at_path;
+using testing::last_key;
 
 template <typename R>
 std::string read_error_of(const json::Value& value) {
