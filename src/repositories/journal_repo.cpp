@@ -333,6 +333,23 @@ Result<std::vector<TrialBalanceRow>> JournalRepo::get_account_totals() {
             rows.push_back(TrialBalanceRow{account.account_id, static_cast<std::int64_t>(account.debits),
                                            static_cast<std::int64_t>(account.credits)});
         }
+
+        // One order on every terminal and every read, the chart's own: by type,
+        // then by name, then by id. A line whose account is gone comes last.
+        auto chart = read_chart(connection);
+        if (!chart) return std::unexpected(chart.error());
+        std::stable_sort(chart->begin(), chart->end(),
+                         [](const ChartAccount& a, const ChartAccount& b) { return a.type < b.type; });
+        std::unordered_map<std::int64_t, std::size_t> position;
+        for (std::size_t index = 0; index < chart->size(); ++index) position.emplace((*chart)[index].id, index);
+        const auto rank = [&](std::int64_t account_id) {
+            auto found = position.find(account_id);
+            return std::pair{found == position.end() ? chart->size() : found->second, account_id};
+        };
+        std::sort(rows.begin(), rows.end(), [&](const TrialBalanceRow& a, const TrialBalanceRow& b) {
+            return rank(a.account_id) < rank(b.account_id);
+        });
+
         return rows;
     });
 }

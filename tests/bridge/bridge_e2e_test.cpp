@@ -1293,12 +1293,13 @@ public:
         //   COGS          D 800 sale, 400 invoice          C 600 refund
         //   Discounts     D 300 sale                       C 200 refund
         //   Tax Payable   D 80 refund                      C 120 sale, 100 invoice
+        // In the chart's order: by type, then by name.
         const std::vector<Totals> expected_totals{
-            {std::string(cash), 1820, 880},        {std::string(mobile_money), 1100, 500},
-            {std::string(receivable), 1100, 1100}, {std::string(inventory), 8600, 1600},
-            {std::string(payable), 400, 8000},     {std::string(revenue), 1000, 2500},
-            {std::string(cogs), 1200, 600},        {std::string(discounts), 300, 200},
-            {std::string(tax_payable), 80, 220},
+            {std::string(receivable), 1100, 1100}, {std::string(cash), 1820, 880},
+            {std::string(inventory), 8600, 1600},  {std::string(mobile_money), 1100, 500},
+            {std::string(payable), 400, 8000},     {std::string(tax_payable), 80, 220},
+            {std::string(revenue), 1000, 2500},    {std::string(cogs), 1200, 600},
+            {std::string(discounts), 300, 200},
         };
         std::map<std::int64_t, std::string> names;
         for (const auto& [name, id] : account_ids)

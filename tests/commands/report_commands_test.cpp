@@ -94,18 +94,20 @@ TEST_F(ReportCommandsTest, EveryStatementOfTheWorkedLedger) {
         R"({"account_id":8,"account_name":"Sales Discounts","amount_cents":3000}]})";
 
     const std::vector<CommandStep> statements{
-        // Whole ledger, by account id; "Unused" has no lines and no row.
+        // Whole ledger, by type and then name: Cash, Inventory, Mobile Money,
+        // Accounts Payable, Owner's Equity, Sales Revenue, Cost of Goods Sold,
+        // Rent, Sales Discounts; "Unused" has no lines and no row.
         // Debits 127000+25000+40000+20000+3000+30000 = credits 35000+20000+40000+100000+50000 = 245000.
         {"get_trial_balance", "{}",
          ok(R"([{"account_id":1,"total_debits":127000,"total_credits":35000},)"
-            R"({"account_id":2,"total_debits":25000,"total_credits":0},)"
             R"({"account_id":3,"total_debits":40000,"total_credits":20000},)"
+            R"({"account_id":2,"total_debits":25000,"total_credits":0},)"
             R"({"account_id":4,"total_debits":0,"total_credits":40000},)"
             R"({"account_id":5,"total_debits":0,"total_credits":100000},)"
             R"({"account_id":6,"total_debits":0,"total_credits":50000},)"
             R"({"account_id":7,"total_debits":20000,"total_credits":0},)"
-            R"({"account_id":8,"total_debits":3000,"total_credits":0},)"
-            R"({"account_id":9,"total_debits":30000,"total_credits":0}])")},
+            R"({"account_id":9,"total_debits":30000,"total_credits":0},)"
+            R"({"account_id":8,"total_debits":3000,"total_credits":0}])")},
         // Cash 100000+27000-15000-5000, Inventory 40000-20000, Mobile Money 20000+5000;
         // earnings 50000 - (20000+3000+15000) = 12000; 40000+100000+12000 = 152000.
         {"get_balance_sheet", R"({"input":{"as_of_date":"2024-02-29"}})",

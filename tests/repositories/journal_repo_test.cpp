@@ -495,17 +495,18 @@ TEST_F(JournalRepoStatementTest, TrialBalance) {
     auto totals = repo_.get_account_totals();
     ASSERT_TRUE(totals) << totals.error().message;
     // Full sums per account, not their difference; Tax Payable has no lines.
+    // By type, then by name, whatever order the accounts were added in.
     EXPECT_EQ(render(*totals),
-              "1: debits 61500, credits 30000\n"   // 50000 + 9500 + 2000 | 4000 + 1000 + 25000
-              "2: debits 4000, credits 0\n"        // 3000 + 1000
-              "3: debits 20000, credits 6000\n"
-              "4: debits 25000, credits 20000\n"
-              "5: debits 0, credits 50000\n"
-              "6: debits 0, credits 13000\n"       // 10000 + 3000
-              "7: debits 500, credits 0\n"
-              "8: debits 6000, credits 0\n"
-              "9: debits 4000, credits 0\n"
-              "10: debits 0, credits 2000\n");
+              "1: debits 61500, credits 30000\n"   // Cash: 50000 + 9500 + 2000 | 4000 + 1000 + 25000
+              "3: debits 20000, credits 6000\n"    // Inventory
+              "2: debits 4000, credits 0\n"        // Mobile Money: 3000 + 1000
+              "4: debits 25000, credits 20000\n"   // Accounts Payable
+              "5: debits 0, credits 50000\n"       // Owner Capital
+              "6: debits 0, credits 13000\n"       // Sales Revenue: 10000 + 3000
+              "10: debits 0, credits 2000\n"       // Service Income
+              "8: debits 6000, credits 0\n"        // Cost of Goods Sold
+              "9: debits 4000, credits 0\n"        // Rent
+              "7: debits 500, credits 0\n");       // Sales Discounts
     std::int64_t debits = 0;
     std::int64_t credits = 0;
     for (const auto& row : *totals) {
@@ -718,6 +719,31 @@ TEST_F(JournalRepoStatementTest, EquityStatement) {
     }
 }
 
+// Every terminal lists the trial balance alike: by type in the chart's order,
+// then by name, two accounts of one name by id, however the accounts were
+// added and the lines posted.
+TEST_F(JournalRepoTest, TrialBalanceRowsComeByTypeThenName) {
+    const auto wages = add_account("Wages", AccountType::Expense);
+    const auto sales = add_account("Sales", AccountType::Income);
+    const auto till = add_account("Till", AccountType::Asset);
+    const auto bank = add_account("Bank", AccountType::Asset);
+    const auto loan = add_account("Loan", AccountType::Liability);
+    const auto second_till = add_account("Till", AccountType::Asset);
+    post("2024-05-01", JournalSourceType::Manual, {dr(wages, 100), cr(second_till, 100)});
+    post("2024-05-02", JournalSourceType::Manual, {dr(till, 500), cr(sales, 500)});
+    post("2024-05-03", JournalSourceType::Manual, {dr(bank, 900), cr(loan, 900)});
+
+    auto totals = repo_.get_account_totals();
+    ASSERT_TRUE(totals) << totals.error().message;
+    EXPECT_EQ(render(*totals), fmt::format("{}: debits 900, credits 0\n"    // Bank
+                                           "{}: debits 500, credits 0\n"    // Till
+                                           "{}: debits 0, credits 100\n"    // the second Till
+                                           "{}: debits 0, credits 900\n"    // Loan
+                                           "{}: debits 0, credits 500\n"    // Sales
+                                           "{}: debits 100, credits 0\n",   // Wages
+                                           bank, till, second_till, loan, sales, wages));
+}
+
 TEST_F(JournalRepoTest, StatementsOfAnEmptyLedger) {
     auto totals = repo_.get_account_totals();
     ASSERT_TRUE(totals) << totals.error().message;
@@ -858,10 +884,11 @@ const LargeAmountCase large_amount_cases[] = {
             (1, 1, 9223372036854775807, 0), (1, 3, 0, 9223372036854775807),
             (2, 2, 9223372036854775807, 0), (2, 4, 0, 9223372036854775807);
      )sql",
-     "1: debits 9223372036854775807, credits 0\n"
+     // Bank, Cash, Loan, Capital.
      "2: debits 9223372036854775807, credits 0\n"
-     "3: debits 0, credits 9223372036854775807\n"
-     "4: debits 0, credits 9223372036854775807\n",
+     "1: debits 9223372036854775807, credits 0\n"
+     "4: debits 0, credits 9223372036854775807\n"
+     "3: debits 0, credits 9223372036854775807\n",
      // Every account fits; the assets add up to 2^64 - 2.
      "invalid input: the balance sheet's total of assets is too large to show", no_income,
      // Both entries are before the period: the cash on hand is 2^64 - 2.
@@ -898,10 +925,11 @@ const LargeAmountCase large_amount_cases[] = {
             (1, 1, 4611686018427387904, 0), (1, 5, 0, 4611686018427387904),
             (2, 2, 4611686018427387904, 0), (2, 6, 0, 4611686018427387904);
      )sql",
-     "1: debits 4611686018427387904, credits 0\n"
+     // Bank, Cash, Fees, Sales.
      "2: debits 4611686018427387904, credits 0\n"
-     "5: debits 0, credits 4611686018427387904\n"
-     "6: debits 0, credits 4611686018427387904\n",
+     "1: debits 4611686018427387904, credits 0\n"
+     "6: debits 0, credits 4611686018427387904\n"
+     "5: debits 0, credits 4611686018427387904\n",
      "invalid input: the balance sheet's total of assets is too large to show",
      "invalid input: the income statement's revenue is too large to show",
      "invalid input: the net cash of source 'sale' is too large to show",

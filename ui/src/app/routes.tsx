@@ -9,6 +9,11 @@ import type { CommandName } from "../lib/commands";
 import { AlertsScreen } from "../screens/alerts/AlertsScreen";
 import { CustomerDetailScreen } from "../screens/customers/CustomerDetailScreen";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
+import { JournalEntryScreen } from "../screens/journal/JournalEntryScreen";
+import { JournalScreen } from "../screens/journal/JournalScreen";
+import { AccountLedgerScreen } from "../screens/ledger/AccountLedgerScreen";
+import { ChartOfAccountsScreen } from "../screens/ledger/ChartOfAccountsScreen";
+import { TrialBalanceScreen } from "../screens/ledger/TrialBalanceScreen";
 import { ProductsScreen } from "../screens/products/ProductsScreen";
 import { RegisterScreen } from "../screens/register/RegisterScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
@@ -43,11 +48,11 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "invoices", title: "Invoices", command: "get_invoice_page", element: <ScreenPlaceholder title="Invoices" /> },
   { path: "invoices/:id", title: "Invoice", command: "get_invoice_detail", element: <ScreenPlaceholder title="Invoice" /> },
   // The chart shows each account's balance from the trial balance.
-  { path: "accounts", title: "Chart of Accounts", command: "get_trial_balance", element: <ScreenPlaceholder title="Chart of Accounts" /> },
-  { path: "accounts/:id", title: "Account Ledger", command: "get_account_ledger", element: <ScreenPlaceholder title="Account Ledger" /> },
-  { path: "journal", title: "Journal Entries", command: "get_journal_entries_page", element: <ScreenPlaceholder title="Journal Entries" /> },
-  { path: "journal/:id", title: "Journal Entry", command: "get_journal_entry_detail", element: <ScreenPlaceholder title="Journal Entry" /> },
-  { path: "trial-balance", title: "Trial Balance", command: "get_trial_balance", element: <ScreenPlaceholder title="Trial Balance" /> },
+  { path: "accounts", title: "Chart of Accounts", command: "get_trial_balance", element: <ChartOfAccountsScreen /> },
+  { path: "accounts/:id", title: "Account Ledger", command: "get_account_ledger", element: <AccountLedgerScreen /> },
+  { path: "journal", title: "Journal Entries", command: "get_journal_entries_page", element: <JournalScreen /> },
+  { path: "journal/:id", title: "Journal Entry", command: "get_journal_entry_detail", element: <JournalEntryScreen /> },
+  { path: "trial-balance", title: "Trial Balance", command: "get_trial_balance", element: <TrialBalanceScreen /> },
   { path: "settings", title: "Settings", command: "get_settings", element: <SettingsScreen /> },
   { path: "reconciliation", title: "Reconciliation", command: "get_mobile_money_transactions_page", element: <ScreenPlaceholder title="Reconciliation" /> },
   { path: "alerts/", title: "Alerts", command: "list_products", element: <AlertsScreen /> },

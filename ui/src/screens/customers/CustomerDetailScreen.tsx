@@ -9,15 +9,10 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from ".
 import type { CustomerDetail, InvoiceStatus } from "../../lib/commands";
 import { balanceSplit, useCustomerDetail } from "../../lib/customers";
 import { formatMoney } from "../../lib/format";
+import { routeId } from "../../lib/routeId";
 
 // "overdue" → "Overdue"; every status looks the same.
 const statusText = (status: InvoiceStatus) => status.replace(/\b\w/g, (letter) => letter.toUpperCase());
-
-// The route's number, or 0 when it names none (nothing is read then).
-function routeId(text: string | undefined): number {
-  const id = Number(text);
-  return Number.isSafeInteger(id) && id > 0 ? id : 0;
-}
 
 export function CustomerDetailScreen() {
   const params = useParams();
