@@ -156,6 +156,11 @@ describe("a cash sale", () => {
     expect(await register.checkoutButton().textContent()).toBe("Checkout — $39.57");
     await screenshot(page, "register-payment");
     await register.checkout();
+    // The keyboard is back on the scan field: a scan while the receipt shows
+    // starts the next order.
+    expect(await register.sku().evaluate((field) => field === document.activeElement)).toBe(true);
+    await page.keyboard.type("rice-5");
+    await page.keyboard.press("Enter");
 
     const saleId = await saleIdOnReceipt(register);
     expect(await register.documentRows(register.receipt())).toEqual([
@@ -228,10 +233,11 @@ describe("a cash sale", () => {
     ]);
     expect(await page.title()).toBe(pageTitle);
 
-    // The next order starts empty, with the discount still typed.
+    // The order scanned while the receipt showed, with the discount as typed.
     await register.button("Start new order").click();
-    await register.panel().getByText("Tap a product to start an order.").waitFor();
+    expect(await register.lineTexts()).toEqual(["Rice 5kg × 1 $12.50"]);
     expect(await register.discount().inputValue()).toBe("10");
+    expect(await register.total().textContent()).toBe("$11.25");
   });
 });
 

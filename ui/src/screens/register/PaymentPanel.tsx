@@ -16,10 +16,29 @@ import type { Customer, PaymentMethod, SmsPaymentNotification } from "../../lib/
 
 const WALK_IN = "walkin";
 
+export interface ReadFailure {
+  text: string;
+  retry: () => void;
+}
+
+function ReadFailureLine({ what, failure }: { what: string; failure: ReadFailure | null }) {
+  if (!failure) return null;
+  return (
+    <p role="alert" className="flex flex-wrap items-center gap-x-2 text-sm text-destructive">
+      {`${what}: ${failure.text}`}
+      <Button variant="link" size="sm" className="h-auto px-0" onClick={failure.retry}>
+        Try again
+      </Button>
+    </p>
+  );
+}
+
 export interface PaymentPanelProps {
   lines: readonly OrderLine[];
   figures: OrderFigures;
   customers: readonly Customer[];
+  customersFailure: ReadFailure | null;
+  offersFailure: ReadFailure | null;
   customerId: number | null;
   onCustomer: (customer: Customer | null) => void;
   onCreateCustomer: (name: string, phone: string) => Promise<void>;
@@ -66,6 +85,7 @@ export function PaymentPanel(props: PaymentPanelProps) {
             ))}
           </SelectContent>
         </Select>
+        <ReadFailureLine what="Customers could not be read" failure={props.customersFailure} />
         <QuickCustomer onCreate={props.onCreateCustomer} />
 
         {method === "mobile_money" && (
@@ -77,6 +97,7 @@ export function PaymentPanel(props: PaymentPanelProps) {
           />
         )}
 
+        <ReadFailureLine what="Payment notifications could not be read" failure={props.offersFailure} />
         {props.offers.map((offer) => {
           const chosen = offer.id === props.chosenNotificationId;
           return (

@@ -39,7 +39,7 @@ import { usePendingSmsPayments } from "../../lib/smsPayments";
 import { useCurrentUser } from "../../session/currentUser";
 import type { SaleReceiptProps } from "../../print/SaleReceipt";
 import { OrderPanel } from "./OrderPanel";
-import { PaymentPanel } from "./PaymentPanel";
+import { PaymentPanel, type ReadFailure } from "./PaymentPanel";
 import { CatalogueFailure, ProductGrid, SkuForm } from "./ProductGrid";
 
 export function RegisterScreen() {
@@ -66,8 +66,10 @@ export function RegisterScreen() {
     <OpenRegister
       products={products}
       customers={customers.data ?? []}
+      customersFailure={readFailure(customers)}
       settings={settings}
       pending={pending.data ?? []}
+      pendingFailure={readFailure(pending)}
     />
   );
 }
@@ -87,16 +89,26 @@ interface CheckoutRequest {
   figures: OrderFigures;
 }
 
+// A list that has never been read shows why, not an empty picker or no offers.
+function readFailure(query: { isError: boolean; data: unknown; error: unknown; refetch: () => unknown }): ReadFailure | null {
+  if (!query.isError || query.data !== undefined) return null;
+  return { text: failureText(query.error), retry: () => void query.refetch() };
+}
+
 function OpenRegister({
   products,
   customers,
+  customersFailure,
   settings,
   pending,
+  pendingFailure,
 }: {
   products: ReturnType<typeof useProducts>;
   customers: readonly Customer[];
+  customersFailure: ReadFailure | null;
   settings: ReturnType<typeof useSettings>;
   pending: readonly SmsPaymentNotification[];
+  pendingFailure: ReadFailure | null;
 }) {
   const client = useQueryClient();
   const user = useCurrentUser();
@@ -126,6 +138,9 @@ function OpenRegister({
   const figures = orderFigures(order, discount, settings.data);
   const ready = readyToCheckOut(settings.data, method, figures);
   const offers = offeredNotifications(pending, figures.total, now);
+
+  // After the panel has redrawn, so the field is there to take it.
+  const focusScan = () => setTimeout(() => skuField.current?.focus(), 0);
 
   const add = useCallback((product: Product) => {
     setLines((current) => addToOrder(current, product));
@@ -211,7 +226,15 @@ function OpenRegister({
             <CheckCircle2 aria-hidden="true" /> Sale completed ✓
           </p>
           <AfterSaleNotices sold={sold} />
-          <Button size="lg" onClick={() => checkout.reset()}>
+          {/* The checkout button is gone: the keyboard lands here, then on the scan field. */}
+          <Button
+            size="lg"
+            autoFocus
+            onClick={() => {
+              checkout.reset();
+              focusScan();
+            }}
+          >
             Done
           </Button>
         </div>
@@ -227,6 +250,8 @@ function OpenRegister({
             lines={order}
             figures={figures}
             customers={customers}
+            customersFailure={customersFailure}
+            offersFailure={pendingFailure}
             customerId={customerId}
             onCustomer={(customer) => {
               setCustomerId(customer?.id ?? null);
@@ -295,7 +320,17 @@ function OpenRegister({
             const qty = numpadQuantity(text);
             if (selectedId !== null && qty !== null) setLines((current) => setLineQty(current, selectedId, qty));
           }}
-          receipt={sold ? { ...sold.receipt, onStartNewOrder: () => setSold(null) } : null}
+          receipt={
+            sold
+              ? {
+                  ...sold.receipt,
+                  onStartNewOrder: () => {
+                    setSold(null);
+                    focusScan();
+                  },
+                }
+              : null
+          }
           onContinue={() => setView("payment")}
         />
       </>

@@ -1,0 +1,141 @@
+import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import type { AppSettings, Product, SmsPaymentNotification } from "../../lib/commands";
+import { renderScreen } from "../../testing/screen";
+import { RegisterScreen } from "./RegisterScreen";
+
+const sent: { command: string; args: Record<string, unknown> }[] = [];
+const failing = new Map<string, string>();
+
+const TEA: Product = {
+  id: 1,
+  sku: "TEA-1",
+  name: "Tea",
+  price_cents: 999,
+  cost_cents: 0,
+  currency: "USD",
+  stock_qty: 10,
+  warehouse_qty: 0,
+  is_active: true,
+  is_taxable: true,
+};
+
+const SETTINGS = {
+  default_cash_account_id: 1,
+  default_mobile_money_account_id: 2,
+  default_revenue_account_id: 3,
+  default_cogs_account_id: 4,
+  default_inventory_account_id: 5,
+  default_discount_account_id: 6,
+  default_tax_payable_account_id: 7,
+  tax_rate_bps: 0,
+  tax_label: "Tax",
+} as Partial<AppSettings>;
+
+function notification(): SmsPaymentNotification {
+  const received = new Date(Date.now() - 60_000).toISOString().slice(0, 19).replace("T", " ");
+  return {
+    id: 5,
+    amount_cents: 999,
+    sender_number: "0612345678",
+    sms_timestamp: "",
+    idempotency_key: "k",
+    matched_sale_id: null,
+    received_at: received,
+    match_reason: null,
+  };
+}
+
+vi.mock("../../lib/channel", () => ({
+  invokeLocal: async (command: string, args: Record<string, unknown> = {}) => {
+    sent.push({ command, args });
+    const failure = failing.get(command);
+    if (failure) throw failure;
+    switch (command) {
+      case "list_products":
+        return [TEA];
+      case "list_customers":
+        return [];
+      case "get_settings":
+        return SETTINGS;
+      case "list_pending_sms_payments":
+        return [notification()];
+      case "record_sale":
+        return 41;
+      case "get_sale_detail":
+        return {
+          id: 41,
+          sale_date: "2026-03-01",
+          customer_id: null,
+          cashier_id: 2,
+          total_cents: 999,
+          currency: "USD",
+          payment_method: "mobile_money",
+          reference_number: "0612345678",
+          items: [{ product_id: 1, product_name: "Tea", qty: 1, unit_price_cents: 999, line_total_cents: 999, cost_cents: 0, refunded_qty: 0, tax_cents: 0 }],
+          refunds: null,
+          discount_cents: 0,
+          tax_cents: 0,
+          tax_rate_bps: 0,
+        };
+      case "match_sms_payment":
+        return null;
+    }
+    throw `unknown command: ${command}`;
+  },
+}));
+
+vi.mock("../../session/currentUser", () => ({
+  useCurrentUser: () => ({ id: 2, name: "Cali Hassan", role: "cashier", is_active: true }),
+}));
+
+beforeEach(() => {
+  sent.length = 0;
+  failing.clear();
+});
+
+afterEach(cleanup);
+
+async function toPayment() {
+  renderScreen(
+    <MemoryRouter>
+      <RegisterScreen />
+    </MemoryRouter>,
+  );
+  fireEvent.click(screen.getByRole("button", { name: "Open Register" }));
+  fireEvent.click(await screen.findByRole("button", { name: /Tea/ }));
+  fireEvent.click(screen.getByRole("button", { name: "Continue to Payment — $9.99" }));
+}
+
+describe("the payment view", () => {
+  it("says why the customers and the notifications are missing when they could not be read", async () => {
+    failing.set("list_customers", "database is locked");
+    failing.set("list_pending_sms_payments", "database is locked");
+    await toPayment();
+    const alerts = await screen.findAllByRole("alert");
+    expect(alerts.map((alert) => alert.textContent)).toEqual([
+      "Customers could not be read: database is locked" + "Try again",
+      "Payment notifications could not be read: database is locked" + "Try again",
+    ]);
+  });
+
+  it("after a sale whose notification could not be matched, says it is still pending", async () => {
+    failing.set("match_sms_payment", "notification 5 was matched on another terminal");
+    await toPayment();
+    fireEvent.click(await screen.findByRole("button", { name: "Use this payment" }));
+    fireEvent.click(screen.getByRole("button", { name: "Checkout — $9.99" }));
+    await screen.findByText("Sale completed ✓");
+    const notice = screen.getByRole("alert");
+    expect(notice.textContent).toBe(
+      "The sale is recorded, but its mobile-money payment is still pending (notification 5 was matched on another terminal). Match it from Pending SMS Payments.",
+    );
+    expect(within(notice).getByRole("link", { name: "Pending SMS Payments" }).getAttribute("href")).toBe("/pending-payments");
+    const sale = sent.find((each) => each.command === "record_sale")!.args.input as Record<string, unknown>;
+    expect(sale).toMatchObject({ payment_method: "mobile_money", reference_number: "0612345678", payment_account_id: 2 });
+    fireEvent.click(screen.getByRole("button", { name: "Done" }));
+    await waitFor(() => expect(document.getElementById("receipt-print-area")?.textContent).toContain("Sale #41"));
+    expect(screen.getByRole("alert").textContent).toContain("still pending");
+  });
+});
