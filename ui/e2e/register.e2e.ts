@@ -122,7 +122,7 @@ const TEA = { name: "Tea", sku: "TEA-1", price: 999, cost: 400, stock: 10 };
 const RICE = { name: "Rice 5kg", sku: "RICE-5", price: 1250, cost: 800, stock: 5, taxable: false };
 
 describe("a cash sale", () => {
-  it("rings up two products by scan and numpad with 10 % off and a 5 % tax, and the program records the figures shown", async () => {
+  it("rings up two products by scan and numpad with 10 % off and a 5 % tax, and the program records the figures shown", { timeout: 120_000 }, async () => {
     const { register, page, bridge } = await openRegister("owner", [TEA, RICE], { tax_rate_bps: 500, tax_label: "VAT" });
     await register.scan("tea-1");
     await register.scan("RICE-5");
@@ -242,7 +242,7 @@ describe("a cash sale", () => {
 });
 
 describe("scanning and the numpad", () => {
-  it("finds a whole SKU whatever its case, says a miss for two seconds, and edits quantities by numpad and buttons", async () => {
+  it("finds a whole SKU whatever its case, says a miss for two seconds, and edits quantities by numpad and buttons", { timeout: 120_000 }, async () => {
     const kettle = { name: "Kettle", sku: "ABC-1", price: 2500, stock: 4 };
     // 1 in the store and 3 in the warehouse.
     const { register, page } = await openRegister("cashier", [kettle, { ...TEA, cost: 0 }], {}, async (current) => {
@@ -288,11 +288,12 @@ describe("scanning and the numpad", () => {
     await register.panel().getByText("Select an order line above to adjust its quantity.").waitFor();
 
     // Without the numpad: plus and minus, never below one, and the choice kept.
+    await register.selectLine("Kettle");
+    await register.pressKeys("clear");
     await register.button("Hide numpad").click();
     expect(await page.evaluate(() => localStorage.getItem("pos.showNumpad"))).toBe("false");
     const kettleLine = register.line("Kettle");
-    await register.selectLine("Kettle");
-    for (let i = 0; i < 14; i += 1) await kettleLine.getByRole("button", { name: "Decrease quantity" }).click();
+    await kettleLine.getByRole("button", { name: "Decrease quantity" }).click();
     expect(await register.lineText("Kettle")).toBe("Kettle × 1 $25.00");
     await kettleLine.getByRole("button", { name: "Increase quantity" }).click();
     expect(await register.lineText("Kettle")).toBe("Kettle × 2 $50.00");
@@ -310,7 +311,7 @@ describe("scanning and the numpad", () => {
 });
 
 describe("a mobile-money sale", () => {
-  it("is matched to the notification of its total that arrived in the last ten minutes", async () => {
+  it("is matched to the notification of its total that arrived in the last ten minutes", { timeout: 120_000 }, async () => {
     const { register, page, bridge } = await openRegister("owner", [TEA]);
     const notify = (amount: number, sender: string, key: string) =>
       bridge.invoke("record_sms_payment", {

@@ -114,11 +114,13 @@ describe("the payment view", () => {
     failing.set("list_customers", "database is locked");
     failing.set("list_pending_sms_payments", "database is locked");
     await toPayment();
-    const alerts = await screen.findAllByRole("alert");
-    expect(alerts.map((alert) => alert.textContent)).toEqual([
-      "Customers could not be read: database is locked" + "Try again",
-      "Payment notifications could not be read: database is locked" + "Try again",
-    ]);
+    // Each list fails on its own read.
+    await waitFor(() =>
+      expect(screen.queryAllByRole("alert").map((alert) => alert.textContent)).toEqual([
+        "Customers could not be read: database is locked" + "Try again",
+        "Payment notifications could not be read: database is locked" + "Try again",
+      ]),
+    );
   });
 
   it("after a sale whose notification could not be matched, says it is still pending", async () => {
