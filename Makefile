@@ -34,13 +34,13 @@ test: build
 
 run: setup
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF $(LAUNCHER)
+	  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF $(LAUNCHER) $(CMAKE_FLAGS)
 	cmake --build $(RUN_DIR) -j $(JOBS) --target velmor
 	$(RUN_DIR)/src/shell/velmor
 
 debug: setup
 	cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF $(LAUNCHER)
+	  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF $(LAUNCHER) $(CMAKE_FLAGS)
 	cmake --build $(DEBUG_DIR) -j $(JOBS) --target velmor
 	$(DEBUG_DIR)/src/shell/velmor
 

@@ -10,9 +10,9 @@
 namespace shop::shell {
 namespace {
 
-constexpr std::array<std::string_view, 8> allowed_shell_operations{
-    "app_version", "open_file_dialog", "save_file_dialog", "read_file",
-    "write_file",  "message",          "confirm",          "restart",
+constexpr std::array<std::string_view, 10> allowed_shell_operations{
+    "app_version", "open_file_dialog", "save_file_dialog", "read_file", "write_file",
+    "message",     "confirm",          "restart",          "check_for_update", "download_and_install_update",
 };
 
 constexpr std::string_view program_origin = "app://localhost";

@@ -177,7 +177,13 @@ std::optional<WindowSize> work_area() {
 class GtkDialogs final : public DesktopDialogs {
 public:
     GtkDialogs(GtkWindow* parent, std::string title, std::vector<std::string> arguments)
-        : parent_(parent), title_(std::move(title)), arguments_(std::move(arguments)) {}
+        : parent_(parent), title_(std::move(title)), arguments_(std::move(arguments)) {
+        // Read now: once an update has replaced the file, /proc/self/exe names
+        // the old, deleted one, and the restart must start the new.
+        std::error_code ignored;
+        program_ = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+        if (program_.empty()) program_ = "/proc/self/exe";
+    }
 
     void choose_file_to_open(std::vector<FileFilter> filters, PathChosen chosen) override {
         GtkFileChooserNative* dialog =
@@ -220,7 +226,7 @@ public:
         argv.reserve(arguments_.size() + 1);
         for (auto& argument : arguments_) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        ::execv("/proc/self/exe", argv.data());
+        ::execv(program_.c_str(), argv.data());
         return error_text(errno);
     }
 
@@ -241,7 +247,37 @@ private:
     GtkWindow* parent_;
     std::string title_;
     std::vector<std::string> arguments_;
+    std::string program_;
 };
+
+namespace {
+
+// The icon at every size the desktop may ask for; it picks the nearest.
+// They come with the interface's files, so the program carries them.
+void set_window_icons(GtkWindow* window, const AssetSource* assets) {
+    if (assets == nullptr) return;
+    GList* icons = nullptr;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const auto compressed = assets->find(fmt::format("/icons/{0}x{0}.png", size));
+        if (!compressed) continue;
+        auto png = decode_brotli(*compressed, std::size_t{1} << 20);
+        if (!png) continue;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        if (loader == nullptr) continue;
+        if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) icons = g_list_append(icons, g_object_ref(icon));
+        } else {
+            gdk_pixbuf_loader_close(loader, nullptr);
+        }
+        g_object_unref(loader);
+    }
+    if (icons == nullptr) return;
+    gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+}  // namespace
 
 void post_to_main_loop(std::function<void()> work) {
     g_main_context_invoke_full(
@@ -334,6 +370,7 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::create(D
     const std::string title(window.title);
     gtk_window_set_title(GTK_WINDOW(shell->window_), title.c_str());
     gtk_window_set_role(GTK_WINDOW(shell->window_), std::string(window.label).c_str());
+    set_window_icons(GTK_WINDOW(shell->window_), shell->options_.assets);
     const WindowSize size = opening_size(window, work_area());
     gtk_window_set_default_size(GTK_WINDOW(shell->window_), size.width, size.height);
     gtk_window_set_resizable(GTK_WINDOW(shell->window_), window.resizable ? TRUE : FALSE);
@@ -349,6 +386,16 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::create(D
     shell->operations_ = std::make_unique<ShellOperations>(*shell->dialogs_, shell->admitted_,
                                                            configuration.shell_operations,
                                                            std::string(configuration.version));
+    shell->updater_ = std::make_unique<update::Updater>(update::build_updater_settings(std::string(configuration.version)));
+    // A check or a download may take minutes; it runs on a worker, and its
+    // answer goes back to the page from the main loop.
+    shell->operations_->offer_updates(*shell->updater_, [shell = shell.get()](std::function<json::Reply()> work,
+                                                                             std::function<void(json::Reply)> done) {
+        shell->workers_.submit("update", [work = std::move(work), done = std::move(done)]() mutable {
+            auto reply = std::make_shared<json::Reply>(work());
+            post_to_main_loop([done = std::move(done), reply] { done(std::move(*reply)); });
+        });
+    });
     gtk_widget_show_all(shell->window_);
     gtk_widget_grab_focus(GTK_WIDGET(shell->view_));
     return shell;

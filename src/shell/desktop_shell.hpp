@@ -86,6 +86,7 @@ private:
     AdmittedPaths admitted_;
     std::unique_ptr<WindowFileDialogs> file_dialogs_;
     std::unique_ptr<ShellOperations> operations_;
+    std::unique_ptr<update::Updater> updater_;
     WorkerPool workers_{4};
     std::unique_ptr<CommandChannel> channel_;
     int page_restarts_ = 0;

@@ -98,11 +98,46 @@ void ShellOperations::run(std::string_view operation, const json::Value& argumen
             return done(json::success_reply("null"));
         }
         dialogs_->ask(*text, [done = std::move(done)](bool ok) { done(json::success_reply(ok ? "true" : "false")); });
+    } else if (operation == "check_for_update" || operation == "download_and_install_update") {
+        run_update(operation, arguments, std::move(done));
     } else if (operation == "restart") {
         done(json::failure_reply(fmt::format("cannot restart: {}", dialogs_->restart())));
     } else {
         done(json::failure_reply(fmt::format("the shell operation {} is not allowed", operation)));
     }
+}
+
+void ShellOperations::offer_updates(update::Updater& updater, BackgroundRunner background) {
+    updater_ = &updater;
+    background_ = std::move(background);
+}
+
+void ShellOperations::run_update(std::string_view operation, const json::Value& arguments,
+                                 std::function<void(json::Reply)> done) {
+    if (updater_ == nullptr || !background_) return done(json::failure_reply(std::string(update::updates_off_text)));
+    if (operation == "download_and_install_update") {
+        background_(
+            [updater = updater_] {
+                auto installed = updater->download_and_install();
+                return installed ? json::success_reply("null") : json::failure_reply(std::move(installed.error()));
+            },
+            std::move(done));
+        return;
+    }
+    std::optional<std::chrono::milliseconds> timeout;
+    if (const json::Value* value = arguments.find("timeout"); value != nullptr && !value->is_null()) {
+        // A day is far longer than any check; the cap keeps the milliseconds in range.
+        if (!value->is_uint() || value->as_uint() == 0 || value->as_uint() > 86'400'000) {
+            return done(invalid(operation, "`timeout` must be a positive number of milliseconds"));
+        }
+        timeout = std::chrono::milliseconds(static_cast<std::int64_t>(value->as_uint()));
+    }
+    background_(
+        [updater = updater_, timeout] {
+            auto offer = updater->check(timeout);
+            return offer ? json::success_reply(update::offer_json(*offer)) : json::failure_reply(std::move(offer.error()));
+        },
+        std::move(done));
 }
 
 void ShellOperations::choose(bool to_save, const json::Value& arguments, std::function<void(json::Reply)> done) {

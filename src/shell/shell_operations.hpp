@@ -18,6 +18,7 @@
 #include "json/reply_writers.hpp"
 #include "json/value.hpp"
 #include "platform/file_io.hpp"
+#include "update/updater.hpp"
 
 namespace shop::shell {
 
@@ -26,6 +27,10 @@ using commands::FileFilter;
 using commands::not_chosen_text;
 
 using PathChosen = std::function<void(std::optional<std::string>)>;
+
+// Runs `work` away from the main thread and hands its reply to `done` back on it.
+using BackgroundRunner =
+    std::function<void(std::function<json::Reply()> work, std::function<void(json::Reply)> done)>;
 
 // What the operations need of the desktop. Every callback runs on the main
 // thread, exactly once.
@@ -56,7 +61,11 @@ public:
     // after this returns (the dialogs answer later).
     void run(std::string_view operation, const json::Value& arguments, std::function<void(json::Reply)> done);
 
+    // Without this the update operations answer that updates are off.
+    void offer_updates(update::Updater& updater, BackgroundRunner background);
+
 private:
+    void run_update(std::string_view operation, const json::Value& arguments, std::function<void(json::Reply)> done);
     void choose(bool to_save, const json::Value& arguments, std::function<void(json::Reply)> done);
 
     DesktopDialogs* dialogs_;
@@ -64,6 +73,8 @@ private:
     std::span<const std::string_view> allowed_;
     std::string version_;
     platform::WriterSeam seam_;
+    update::Updater* updater_ = nullptr;
+    BackgroundRunner background_;
 };
 
 // The whole file as base64, or the system's reason.

@@ -18,17 +18,6 @@ namespace {
 
 constexpr std::string_view build_failure = "failed to build the HTTP client";
 
-// curl_global_init must run once before any handle exists; a failed attempt
-// is repeated by the next client that is built.
-void initialise_libcurl() {
-    static std::mutex mutex;
-    static bool initialised = false;
-    const std::lock_guard lock(mutex);
-    if (initialised) return;
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error(std::string(build_failure));
-    initialised = true;
-}
-
 const std::string& user_agent() {
     static const std::string text = fmt::format("Velmor/{}", report_build_text);
     return text;
@@ -42,6 +31,21 @@ struct HeaderListDeleter {
 };
 
 std::size_t discard_body(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+}  // namespace
+
+// curl_global_init must run once before any handle exists; a failed attempt
+// is repeated by the next client that is built.
+void initialise_libcurl() {
+    static std::mutex mutex;
+    static bool initialised = false;
+    const std::lock_guard lock(mutex);
+    if (initialised) return;
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error(std::string(build_failure));
+    initialised = true;
+}
+
+namespace {
 
 RequestFailure::Kind kind_of(CURLcode code) {
     switch (code) {
@@ -61,6 +65,11 @@ RequestFailure::Kind kind_of(CURLcode code) {
 }
 
 }  // namespace
+
+RequestFailure curl_failure(int code, std::string_view detail) {
+    const auto curl_code = static_cast<CURLcode>(code);
+    return RequestFailure{kind_of(curl_code), detail.empty() ? curl_easy_strerror(curl_code) : std::string(detail)};
+}
 
 std::string describe_request_error(const RequestFailure& failure) {
     switch (failure.kind) {
@@ -115,8 +124,7 @@ std::expected<int, RequestFailure> VendorClient::post_json(std::string_view path
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {
-        const std::string_view said = detail.data();
-        return std::unexpected(RequestFailure{kind_of(code), said.empty() ? curl_easy_strerror(code) : std::string(said)});
+        return std::unexpected(curl_failure(code, detail.data()));
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -20,6 +20,14 @@ struct RequestFailure {
     std::string description;  // libcurl's own account of what went wrong
 };
 
+// curl_global_init, once per process, before any handle is made; a failed
+// attempt throws std::runtime_error("failed to build the HTTP client") and is
+// repeated by the next caller.
+void initialise_libcurl();
+
+// A failed transfer: libcurl's code and its error buffer's text (empty: the code's own text).
+RequestFailure curl_failure(int code, std::string_view detail);
+
 // The text shown to the staff for a failed request.
 std::string describe_request_error(const RequestFailure& failure);
 

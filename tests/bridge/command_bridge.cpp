@@ -38,6 +38,7 @@
 #include "folder_asset_source.hpp"
 
 #include "commands/app_state.hpp"
+#include "commands/app_version.hpp"
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "services/user_service.hpp"
@@ -46,6 +47,7 @@
 #include "shell/app_configuration.hpp"
 #include "shell/asset_serving.hpp"
 #include "startup/terminal.hpp"
+#include "update/updater.hpp"
 #include "vendor/vendor_client.hpp"
 
 namespace shop::bridge {
@@ -69,10 +71,13 @@ constexpr int max_open_connections = 64;
 constexpr std::size_t max_discarded_bytes = 64 * 1024 * 1024;
 
 constexpr std::string_view invoke_prefix = "/invoke/";
+// The window's update operations, for a page that has no desktop bridge.
+constexpr std::string_view shell_prefix = "/shell/";
 constexpr std::string_view print_table_flag = "--print-command-table";
 constexpr std::string_view usage =
     "usage: command-bridge --data-dir DIR --port PORT [--assets DIR] [--vendor-url URL] [--pin-cost N]\n"
     "                      [--pick-file PATH|cancel]...\n"
+    "                      [--update-feed URL --update-key KEY [--update-ca FILE] [--update-program FILE]]\n"
     "       command-bridge --print-command-table";
 
 struct Options {
@@ -89,6 +94,10 @@ struct Options {
     bool print_command_table = false;
     // What the file dialogs answer, one after the other.
     std::deque<commands::ChosenPath> picks;
+    // The updater's feed and key (none: updates are off, as in a build
+    // without them), a trust store for a test's own certificate, and the
+    // file an installed update replaces.
+    update::UpdaterSettings updates;
 };
 
 std::expected<std::uint16_t, std::string> parse_port(std::string_view text) {
@@ -112,7 +121,7 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
         const std::string_view flag = argv[i];
         if (flag == print_table_flag) return std::unexpected(fmt::format("{} takes no other option", flag));
         if (flag != "--data-dir" && flag != "--port" && flag != "--assets" && flag != "--vendor-url" &&
-            flag != "--pin-cost" && flag != "--pick-file") {
+            flag != "--pin-cost" && flag != "--pick-file" && !flag.starts_with("--update-")) {
             return std::unexpected(fmt::format("unknown option \"{}\"", flag));
         }
         if (i + 1 >= argc) return std::unexpected(fmt::format("{} needs a value", flag));
@@ -141,6 +150,16 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
             // A dialog answers with an absolute path.
             options.picks.push_back(value == "cancel" ? std::optional<std::filesystem::path>()
                                                       : std::optional(std::filesystem::absolute(value)));
+        } else if (flag == "--update-feed") {
+            options.updates.feed_url = value;
+        } else if (flag == "--update-key") {
+            options.updates.public_key = value;
+        } else if (flag == "--update-ca") {
+            options.updates.certificate_authorities = std::filesystem::absolute(value).string();
+        } else if (flag == "--update-program") {
+            options.updates.program = std::filesystem::absolute(value);
+        } else if (flag.starts_with("--update-")) {
+            return std::unexpected(fmt::format("unknown option \"{}\"", flag));
         } else {
             if (value.empty()) return std::unexpected("--vendor-url needs an address");
             options.vendor_url = value;
@@ -179,9 +198,10 @@ std::string_view kind_name(const json::Value& value) {
 class Bridge {
 public:
     Bridge(startup::Terminal& terminal, std::unique_ptr<shell::AssetSource> assets,
-           std::deque<commands::ChosenPath> picks)
+           std::deque<commands::ChosenPath> picks, update::UpdaterSettings updates)
         : terminal_(terminal),
           assets_(std::move(assets)),
+          updater_(std::move(updates)),
           dialogs_(std::move(picks)),
           dispatcher_(commands::CommandTable::window(), {}, &terminal, &dialogs_) {}
 
@@ -196,6 +216,7 @@ public:
             }
             return invoke(request);
         }
+        if (target.starts_with(shell_prefix) && request.method() == http::verb::post) return run_update(request);
         if (assets_ && (request.method() == http::verb::get || request.method() == http::verb::head)) {
             return serve_asset(request);
         }
@@ -247,6 +268,26 @@ private:
         return text_response(request, http::status::ok, std::move(reply.text));
     }
 
+    Response run_update(const Request& request) {
+        const std::string_view operation = path_of(request.target()).substr(shell_prefix.size());
+        if (operation == "download_and_install_update") {
+            auto installed = updater_.download_and_install();
+            return installed ? text_response(request, http::status::ok, "null") : failure(request, installed.error());
+        }
+        if (operation != "check_for_update") {
+            return text_response(request, http::status::not_found, json::quote("not found"));
+        }
+        std::optional<std::chrono::milliseconds> timeout;
+        if (const auto arguments = json::parse(request.body()); arguments && arguments->is_object()) {
+            if (const json::Value* value = arguments->find("timeout"); value != nullptr && value->is_uint()) {
+                timeout = std::chrono::milliseconds(static_cast<std::int64_t>(value->as_uint()));
+            }
+        }
+        auto offer = updater_.check(timeout);
+        if (!offer) return failure(request, offer.error());
+        return text_response(request, http::status::ok, update::offer_json(*offer));
+    }
+
     static Response failure(const Request& request, std::string_view message) {
         return text_response(request, http::status::unprocessable_entity, json::quote(message));
     }
@@ -269,6 +310,7 @@ private:
 
     startup::Terminal& terminal_;
     std::unique_ptr<shell::AssetSource> assets_;
+    update::Updater updater_;
     testing::QueuedFileDialogs dialogs_;
     commands::Dispatcher dispatcher_;
     std::mutex main_thread_;
@@ -424,7 +466,9 @@ int run(const Options& options) {
         fmt::print(stderr, "command-bridge: {}\n", startup::stop_message(setup.error()));
         return 1;
     }
-    Bridge bridge(terminal, std::move(assets), options.picks);
+    update::UpdaterSettings updates = options.updates;
+    updates.current_version = std::string(app_version());
+    Bridge bridge(terminal, std::move(assets), options.picks, std::move(updates));
 
     asio::io_context context;
     tcp::acceptor acceptor(context);

@@ -26,9 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScriptedDialogs;
 
-constexpr std::array<std::string_view, 8> all_operations{
-    "app_version", "open_file_dialog", "save_file_dialog", "read_file",
-    "write_file",  "message",          "confirm",          "restart",
+constexpr std::array<std::string_view, 10> all_operations{
+    "app_version", "open_file_dialog", "save_file_dialog", "read_file", "write_file",
+    "message",     "confirm",          "restart",          "check_for_update", "download_and_install_update",
 };
 
 std::string read_all(const fs::path& path) {
@@ -229,6 +229,31 @@ TEST_F(ShellOperationsTest, OnlyTheAllowedOperationsRun) {
     narrow.run("message", *json::parse(R"({"text":"hi"})"), [&](json::Reply answer) { reply = std::move(answer); });
     EXPECT_EQ(reply, json::failure_reply("the shell operation message is not allowed"));
     EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ShellOperationsTest, UpdatesRunInTheBackgroundAndSayWhenTheyAreOff) {
+    const auto off = json::failure_reply(std::string(update::updates_off_text));
+    // A shell that was given no updater.
+    EXPECT_EQ(run("check_for_update", "{}"), off);
+    EXPECT_EQ(run("download_and_install_update", "{}"), off);
+
+    update::Updater updater(update::UpdaterSettings{.feed_url = "", .public_key = "", .program = {},
+                                                    .current_version = "0.1.21", .certificate_authorities = {}});
+    int background_runs = 0;
+    operations_.offer_updates(updater, [&](std::function<json::Reply()> work, std::function<void(json::Reply)> done) {
+        ++background_runs;
+        done(work());
+    });
+    EXPECT_EQ(run("check_for_update", R"({"timeout":15000})"), off);
+    EXPECT_EQ(run("download_and_install_update", "{}"), off);
+    EXPECT_EQ(background_runs, 2);
+
+    for (const char* timeout : {R"({"timeout":0})", R"({"timeout":-5})", R"({"timeout":"soon"})", R"({"timeout":1.5})"}) {
+        const auto reply = run("check_for_update", timeout);
+        EXPECT_FALSE(reply.ok) << timeout;
+        EXPECT_NE(reply.text.find("`timeout` must be a positive number of milliseconds"), std::string::npos) << reply.text;
+    }
+    EXPECT_EQ(background_runs, 2);
 }
 
 }  // namespace

@@ -12,6 +12,12 @@ foreach(variable IN ITEMS UI_DIR NPM OUT_DIR STAMP)
 endforeach()
 
 ui_install("${UI_DIR}" "${NPM}")
+# The build's settings reach the interface's build through its environment.
+foreach(setting IN ITEMS SUPPORT_EMAIL SUPPORT_PHONE SUPPORT_PHONE_SHOWN)
+  if(DEFINED ${setting})
+    set(ENV{VELMOR_${setting}} "${${setting}}")
+  endif()
+endforeach()
 # npm passes what follows "--" on to the last command of the build script,
 # which is vite's build.
 execute_process(COMMAND "${NPM}" run build -- --outDir "${OUT_DIR}" --emptyOutDir

@@ -22,6 +22,8 @@ export interface BridgeOptions {
   // What the bridge's file dialogs answer, in order: a path, or "cancel".
   // Once used up, every dialog is cancelled.
   pickFiles?: string[];
+  // Further command-line options, such as --vendor-url or the updater's.
+  args?: string[];
 }
 
 export async function startBridge(options: BridgeOptions = {}): Promise<RunningBridge> {
@@ -37,7 +39,7 @@ export async function startBridge(options: BridgeOptions = {}): Promise<RunningB
   const picks = (options.pickFiles ?? []).flatMap((pick) => ["--pick-file", pick]);
   const child = spawn(
     program,
-    ["--data-dir", dataDir, "--port", "0", "--assets", distFolder, "--pin-cost", "4", ...picks],
+    ["--data-dir", dataDir, "--port", "0", "--assets", distFolder, "--pin-cost", "4", ...picks, ...(options.args ?? [])],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   let port: number;

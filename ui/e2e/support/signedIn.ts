@@ -6,7 +6,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { PinLoginPage } from "../pages/pinLoginPage";
 import { ShellPage } from "../pages/shellPage";
 import { newPage } from "./browser";
-import { startBridge, type RunningBridge } from "./bridge";
+import { startBridge, type BridgeOptions, type RunningBridge } from "./bridge";
 
 export type StaffRole = "owner" | "bookkeeper" | "cashier";
 
@@ -64,8 +64,12 @@ export interface SignedIn {
 
 // Resolves once the application shows: a cashier's register at /pos, the
 // others' Overview at /.
-export async function signedInAs(browser: Browser, role: StaffRole, options: ShopOptions = {}): Promise<SignedIn> {
-  const bridge = await startBridge();
+export async function signedInAs(
+  browser: Browser,
+  role: StaffRole,
+  options: ShopOptions & { bridge?: BridgeOptions } = {},
+): Promise<SignedIn> {
+  const bridge = await startBridge(options.bridge);
   try {
     const staff = await setUpShop(bridge, options);
     const { context, page } = await newPage(browser);

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { CircleAlert } from "lucide-react";
 
 import { Button } from "../components/ui/button";
+import { DebugOverlay } from "../diagnostics/DebugOverlay";
 import { currentTerminalRole, loadTerminalRole, type TerminalRole } from "../lib/command";
 import { invoke } from "../lib/commands";
 import { push } from "../lib/log";
@@ -16,6 +17,7 @@ import { DeviceSetup } from "./DeviceSetup";
 import { errorText } from "./errorText";
 import { PrimaryConnectionCheck } from "./PrimaryConnectionCheck";
 import { StepPlaceholder } from "./StepPlaceholder";
+import { UpdateBanner } from "../update/UpdateBanner";
 import { compareVersions } from "./versionCompare";
 
 export type GateState =
@@ -105,44 +107,57 @@ export function StartGate({ children }: { children: ReactNode }) {
 
   const secondary = role?.role === "secondary";
 
-  switch (state) {
-    case "checking-setup":
-      return startError === null ? null : <StartFailure error={startError} onRetry={start} />;
-    case "needs-setup":
-      return <DeviceSetup onComplete={completeDeviceSetup} />;
-    case "connecting":
-      return (
-        <ConnectionAttempt
-          role={role}
-          error={connectionError}
-          onRetry={() => void connectionAttempt()}
-          onSaved={() => {
-            setRole(currentTerminalRole() ?? role);
-            void connectionAttempt();
-          }}
-        />
-      );
-    case "business-setup":
-      return <BusinessSetup onDone={firstUserCheck} />;
-    case "restore-data":
-      return <StepPlaceholder title="Restore your data" />;
-    case "first-user":
-      return <FirstUserScreen onDone={() => setState("login")} />;
-    case "login":
-      return <PinLogin onLoggedIn={() => setState("ready")} />;
-    case "ready":
-      return (
-        <>
-          {secondary && versionMessage && (
-            <div role="status" className="border-b border-amber-500 bg-amber-50 px-4 py-2 text-sm text-amber-900">
-              {versionMessage}
-            </div>
-          )}
-          {secondary && <PrimaryConnectionCheck />}
-          {children}
-        </>
-      );
+  function step(): ReactNode {
+    switch (state) {
+      case "checking-setup":
+        return startError === null ? null : <StartFailure error={startError} onRetry={start} />;
+      case "needs-setup":
+        return <DeviceSetup onComplete={completeDeviceSetup} />;
+      case "connecting":
+        return (
+          <ConnectionAttempt
+            role={role}
+            error={connectionError}
+            onRetry={() => void connectionAttempt()}
+            onSaved={() => {
+              setRole(currentTerminalRole() ?? role);
+              void connectionAttempt();
+            }}
+          />
+        );
+      case "business-setup":
+        return <BusinessSetup onDone={firstUserCheck} />;
+      case "restore-data":
+        return <StepPlaceholder title="Restore your data" />;
+      case "first-user":
+        return <FirstUserScreen onDone={() => setState("login")} />;
+      case "login":
+        return <PinLogin onLoggedIn={() => setState("ready")} />;
+      case "ready":
+        return (
+          <>
+            {secondary && versionMessage && (
+              <div role="status" className="border-b border-amber-500 bg-amber-50 px-4 py-2 text-sm text-amber-900">
+                {versionMessage}
+              </div>
+            )}
+            {secondary && <PrimaryConnectionCheck />}
+            {children}
+          </>
+        );
+    }
   }
+
+  // The banner and the overlay come once the device is set up (and, on a
+  // secondary, first connected); they stay while the gate moves on.
+  const pastSetup = state !== "checking-setup" && state !== "needs-setup" && state !== "connecting";
+  return (
+    <>
+      {pastSetup && <UpdateBanner />}
+      {step()}
+      {(state === "first-user" || state === "ready") && <DebugOverlay />}
+    </>
+  );
 }
 
 function StartFailure({ error, onRetry }: { error: string; onRetry: () => void }) {

@@ -69,3 +69,42 @@ export async function restartApp(): Promise<void> {
 export function convertFileSrc(path: string): string {
   return "asset://localhost/" + encodeURIComponent(path);
 }
+
+// What the update feed offers beyond the running version.
+export interface UpdateOffer {
+  version: string;
+  current_version: string;
+  date: string;
+  notes: string;
+}
+
+// A page without the desktop bridge (the browser tests) reaches the same
+// operations at the command bridge's /shell/{op}.
+async function updateOperation<T>(op: string, args: Record<string, unknown> = {}): Promise<T> {
+  if (desktopBridge()) return shell<T>(op, args);
+  let response: Response;
+  try {
+    response = await fetch("/shell/" + op, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(args),
+    });
+  } catch (error) {
+    throw new Error(String(error));
+  }
+  const body = await response.text();
+  const parsed: unknown = body === "" ? null : JSON.parse(body);
+  if (response.ok) return parsed as T;
+  throw new Error(typeof parsed === "string" ? parsed : `Request failed (${response.status})`);
+}
+
+// The newer version on offer, or null; the shell keeps the offer for the install.
+export function checkForUpdate(timeoutMs?: number): Promise<UpdateOffer | null> {
+  return updateOperation<UpdateOffer | null>("check_for_update", timeoutMs === undefined ? {} : { timeout: timeoutMs });
+}
+
+// Downloads the offered update, verifies its signature and puts it in place
+// of the program; starting it is restartApp's.
+export async function downloadAndInstallUpdate(): Promise<void> {
+  await updateOperation<unknown>("download_and_install_update");
+}

@@ -30,11 +30,13 @@ import {
 } from "../../lib/settings";
 import { cn } from "../../lib/utils";
 import { useCurrentUser } from "../../session/currentUser";
+import { AboutTab } from "./AboutTab";
 import { AccountsTab } from "./AccountsTab";
 import { withDefaultAccountsOf } from "./fields";
 import { GeneralTab } from "./GeneralTab";
 import { InventoryTab } from "./InventoryTab";
 import { LaterPanel, type SaveControl, type TabProps } from "./parts";
+import { ReportTab } from "./ReportTab";
 import { TaxTab } from "./TaxTab";
 
 type TabId = "general" | "accounts" | "inventory" | "tax" | "network" | "backup" | "report" | "aboutus";
@@ -242,10 +244,10 @@ function SettingsEditor({ loaded, accounts }: { loaded: AppSettings; accounts: A
           <LaterPanel title="Backup" />
         </Tabs.Content>
         <Tabs.Content value="report" className="outline-none">
-          <LaterPanel title="Report" />
+          <ReportTab />
         </Tabs.Content>
         <Tabs.Content value="aboutus" className="outline-none">
-          <LaterPanel title="About us" />
+          <AboutTab />
         </Tabs.Content>
       </div>
     </Tabs.Root>
