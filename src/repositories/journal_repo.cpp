@@ -435,14 +435,26 @@ Result<Page<JournalEntryPageItem>> JournalRepo::get_journal_entries_page(const P
     std::string clause = "WHERE 1=1";
     std::vector<SqlValue> values;
     if (request.filters && !request.filters->empty()) {
-        clause = "WHERE";
+        // Filters on one field are alternatives (a sale, an invoice or a
+        // payment); filters on different fields must all hold.
+        std::vector<std::string_view> fields;
         for (const auto& filter : *request.filters) {
             if (!is_filter_column(filter.field)) {
                 return invalid_input(fmt::format("cannot filter journal entries by {}", filter.field));
             }
+            if (std::ranges::find(fields, filter.field) == fields.end()) fields.push_back(filter.field);
+        }
+        clause = "WHERE";
+        for (const auto field : fields) {
             if (!values.empty()) clause += " AND";
-            values.emplace_back(filter.value);
-            clause += fmt::format(" je.{} = ?{}", filter.field, values.size());
+            std::string alternatives;
+            for (const auto& filter : *request.filters) {
+                if (filter.field != field) continue;
+                values.emplace_back(filter.value);
+                if (!alternatives.empty()) alternatives += " OR";
+                alternatives += fmt::format(" je.{} = ?{}", field, values.size());
+            }
+            clause += fmt::format(" ({} )", alternatives);
         }
     }
     const auto filter_count = values.size();

@@ -311,6 +311,11 @@ TEST_F(JournalRepoPageTest, PagesAndFilters) {
         {"by source id", request(1, 5, {{"source_id", "12"}}), {12}, 1},
         {"transfer and manual entries keep no source id", request(1, 5, {{"source_id", "11"}}), {}, 0},
         {"quote in a value is only a value", request(1, 5, {{"memo", "x' OR '1'='1"}}), {}, 0},
+        {"two values of one field are alternatives", request(1, 3, {{"source_type", "sale"}, {"source_type", "manual"}}),
+         {45, 44, 43}, 45},
+        {"alternatives of one field, and another field", request(1, 5, {{"id", "3"}, {"source_type", "sale"}, {"id", "4"}}),
+         {3}, 1},
+        {"one value twice", request(1, 5, {{"id", "7"}, {"id", "7"}}), {7}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

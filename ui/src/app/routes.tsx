@@ -6,6 +6,7 @@ import type { ReactElement } from "react";
 import { Navigate, Route, Routes } from "react-router";
 
 import type { CommandName } from "../lib/commands";
+import { ActivitiesScreen } from "../screens/activities/ActivitiesScreen";
 import { AlertsScreen } from "../screens/alerts/AlertsScreen";
 import { CustomerDetailScreen } from "../screens/customers/CustomerDetailScreen";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
@@ -16,6 +17,7 @@ import { ChartOfAccountsScreen } from "../screens/ledger/ChartOfAccountsScreen";
 import { TrialBalanceScreen } from "../screens/ledger/TrialBalanceScreen";
 import { ProductsScreen } from "../screens/products/ProductsScreen";
 import { RegisterScreen } from "../screens/register/RegisterScreen";
+import { SaleDetailScreen } from "../screens/sales/SaleDetailScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { StaffScreen } from "../screens/staff/StaffScreen";
 import { SuppliersScreen } from "../screens/suppliers/SuppliersScreen";
@@ -61,8 +63,8 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "purchase-orders/:id", title: "Purchase Order", command: "get_purchase_order_details", element: <ScreenPlaceholder title="Purchase Order" /> },
   { path: "users", title: "Staff accounts", command: "list_users", element: <StaffScreen /> },
   // The path's spelling is the one every link uses.
-  { path: "activites", title: "Activities", command: "get_journal_entries_page", element: <ScreenPlaceholder title="Activities" /> },
-  { path: "sales/:id", title: "Sale", command: "get_sale_detail", element: <ScreenPlaceholder title="Sale" /> },
+  { path: "activites", title: "Activities", command: "get_journal_entries_page", element: <ActivitiesScreen /> },
+  { path: "sales/:id", title: "Sale", command: "get_sale_detail", element: <SaleDetailScreen /> },
   { path: "report", title: "Reports", command: "get_balance_sheet", element: <ScreenPlaceholder title="Reports" /> },
   { path: "report/inventory-valuation", title: "Inventory Valuation", command: "list_products", element: <ScreenPlaceholder title="Inventory Valuation" /> },
   { path: "report/customer-aging", title: "Customer Statements — AR Aging", command: "get_ar_aging", element: <ScreenPlaceholder title="Customer Statements — AR Aging" /> },

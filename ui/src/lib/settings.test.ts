@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { AppSettings } from "./commands";
-import { mergeChangedSettings, primaryLogoAddress } from "./settings";
+import { mergeChangedSettings, primaryLogoAddress, taxLabel } from "./settings";
 
 const settings = (changes: Partial<AppSettings> = {}): AppSettings => ({
   default_cash_account_id: 1,
@@ -63,5 +63,20 @@ describe("primaryLogoAddress", () => {
       device_token: "t" }, null, "http://192.168.1.20:8420/logo"],
   ])("%s", (_case, role, logoPath, expected) => {
     expect(primaryLogoAddress({ logo_path: logoPath }, role)).toBe(expected);
+  });
+});
+
+describe("taxLabel", () => {
+  it.each([
+    ["the shop's own name", "VAT", "VAT"],
+    ["a name with spaces around it", "  GST ", "GST"],
+    ["an empty name", "", "Tax"],
+    ["only spaces", "   ", "Tax"],
+  ])("%s", (_case, label, expected) => {
+    expect(taxLabel({ tax_label: label })).toBe(expected);
+  });
+
+  it("says Tax while the settings are not read", () => {
+    expect(taxLabel(undefined)).toBe("Tax");
   });
 });

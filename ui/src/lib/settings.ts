@@ -59,3 +59,9 @@ export function primaryLogoAddress(
   const path = settings?.logo_path;
   return path ? convertFileSrc(path) : null;
 }
+
+// The tax's name as the shop set it, "Tax" when it has none.
+export function taxLabel(settings: Pick<AppSettings, "tax_label"> | undefined): string {
+  const label = settings?.tax_label?.trim();
+  return label ? label : "Tax";
+}

@@ -1,0 +1,203 @@
+// A sale's detail page against the command bridge: a bookkeeper's partial
+// refund checked in the sale, the stock and the refund's journal entry; a
+// refund past what remains and a cashier's refund refused with the
+// program's text, changing nothing; a sale that cannot be read shown as a
+// failure, not as a missing sale.
+import type { Browser } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+
+import { SaleDetailPage } from "./pages/saleDetailPage";
+import { launchBrowser, screenshot } from "./support/browser";
+import { addStockedProduct, recordSale, setTaxRate } from "./support/trading";
+import { signedInAs, type SignedIn, type StaffRole } from "./support/signedIn";
+
+interface SaleDetail {
+  total_cents: number;
+  items: { product_name: string; qty: number; refunded_qty: number }[];
+  refunds: { id: number; journal_entry_id: number | null; total_cents: number; gross_cents: number; reason: string | null }[] | null;
+}
+
+interface EntryLine {
+  account_name: string;
+  debit_cents: number;
+  credit_cents: number;
+}
+
+let browser: Browser;
+let session: SignedIn | undefined;
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+afterEach(async () => {
+  await session?.close();
+  session = undefined;
+});
+
+// A shop with 5 % tax and a cash sale of 3 rice at $3.00 and 4 salt at
+// $0.50 with $1.00 off, made by the owner; then `role` signed in on its page.
+async function withSale(role: StaffRole, open = true) {
+  session = await signedInAs(browser, role);
+  const { bridge, staff } = session;
+  // The window's one session: set the shop up as the owner, then hand it back.
+  await bridge.invoke("login", { pin: staff.owner.pin });
+  await setTaxRate(bridge, 500);
+  const rice = await addStockedProduct(bridge, staff.owner.id, { name: "Rice", priceCents: 300, costCents: 150 });
+  const salt = await addStockedProduct(bridge, staff.owner.id, { name: "Salt", priceCents: 50, costCents: 20 });
+  const saleId = await recordSale(bridge, staff.owner.id, {
+    lines: [
+      { productId: rice, qty: 3 },
+      { productId: salt, qty: 4 },
+    ],
+    discountCents: 100,
+  });
+  const entries = await journalCount(bridge);
+  await bridge.invoke("login", { pin: staff[role].pin });
+  const screen = new SaleDetailPage(session.page);
+  if (open) await screen.open(saleId);
+  return { ...session, screen, saleId, rice, salt, entries };
+}
+
+type Current = Awaited<ReturnType<typeof withSale>>;
+
+const saleDetail = async (current: Current) =>
+  (await current.bridge.invoke("get_sale_detail", { input: { entryId: current.saleId } })) as SaleDetail;
+const stockOf = async (current: Current, id: number) =>
+  ((await current.bridge.invoke("list_products")) as { id: number; stock_qty: number }[]).find((p) => p.id === id)!.stock_qty;
+const entryLines = async (current: Current, entryId: number) =>
+  (
+    (await current.bridge.invoke("get_journal_entry_detail", { input: { entryId } })) as { lines: EntryLine[] }
+  ).lines.map(({ account_name, debit_cents, credit_cents }) => ({ account_name, debit_cents, credit_cents }));
+// Read as the owner: the journal is not a cashier's to read.
+async function journalCount(bridge: SignedIn["bridge"]): Promise<number> {
+  const page = await bridge.invoke("get_journal_entries_page", { request: { page: 1, page_size: 1 } });
+  return (page as { total_count: number }).total_count;
+}
+
+describe("a sale's detail", () => {
+  it("shows the lines and the totals the program recorded", async () => {
+    const current = await withSale("bookkeeper");
+    expect(await current.screen.itemRows()).toEqual([
+      ["Rice", "3", "$3.00", "", "$9.00"],
+      ["Salt", "4", "$0.50", "", "$2.00"],
+    ]);
+    // $11.00 of goods, $1.00 off spread 82/18 cents, 5 % on $8.18 and $1.82.
+    expect(await current.screen.totals()).toEqual([
+      ["Subtotal", "$11.00"],
+      ["Discount", "-$1.00"],
+      ["Tax (5%)", "$0.50"],
+      ["Total", "$10.50"],
+    ]);
+    expect((await saleDetail(current)).total_cents).toBe(1050);
+    expect(await current.screen.accountSelect().textContent()).toBe("Cash");
+  });
+});
+
+describe("a partial refund", () => {
+  it("gives back two of three rice, restocks them and posts the reversal", async () => {
+    const current = await withSale("bookkeeper");
+    const { screen } = current;
+    await screen.refundQty("Rice").fill("2");
+    await screen.reason("  torn bag ");
+    await screen.process();
+
+    await screen.history().waitFor();
+    const [refund] = (await saleDetail(current)).refunds!;
+    expect(refund).toMatchObject({ reason: "torn bag", gross_cents: 600 });
+    expect(await screen.refunds()).toEqual([
+      { headline: expect.stringMatching(/^\d{4}-\d{2}-\d{2} — "torn bag" · -\$\d+\.\d{2}$/), items: ["2 × Rice"] },
+    ]);
+    expect((await screen.refunds())[0].headline).toContain(`-$${(refund.total_cents / 100).toFixed(2)}`);
+    // The fields are emptied and the line still has one to refund.
+    expect(await screen.refundQty("Rice").inputValue()).toBe("");
+    expect(await screen.form().getByLabel("Reason (optional)").inputValue()).toBe("");
+    await screenshot(current.page, "sale-detail-refunded");
+
+    const sale = await saleDetail(current);
+    expect(sale.items.map((item) => [item.product_name, item.qty, item.refunded_qty])).toEqual([
+      ["Rice", 3, 2],
+      ["Salt", 4, 0],
+    ]);
+    expect(await stockOf(current, current.rice)).toBe(19);
+    const lines = await entryLines(current, refund.journal_entry_id!);
+    const sum = (key: "debit_cents" | "credit_cents") => lines.reduce((total, line) => total + line[key], 0);
+    expect(sum("debit_cents")).toBe(sum("credit_cents"));
+    expect(lines).toContainEqual({ account_name: "Cash", debit_cents: 0, credit_cents: refund.total_cents });
+    expect(lines).toContainEqual({ account_name: "Inventory", debit_cents: 300, credit_cents: 0 });
+    expect(lines).toContainEqual({ account_name: "Cost of Goods Sold", debit_cents: 0, credit_cents: 300 });
+
+    // The last rice: the line is then fully refunded and offers no field.
+    await screen.refundQty("Rice").fill("1");
+    await screen.process();
+    await screen.text("fully refunded").waitFor();
+    expect((await screen.itemRows()).map((row) => row[3])).toEqual(["fully refunded", ""]);
+    expect((await screen.refunds()).map((box) => box.items)).toEqual([["1 × Rice"], ["2 × Rice"]]);
+    expect(await stockOf(current, current.rice)).toBe(20);
+  });
+});
+
+describe("a refused refund", () => {
+  it.each([
+    {
+      role: "bookkeeper" as const,
+      typed: "5",
+      refusal: /^invalid input: cannot refund 5 of product \d+ — only 3 remain refundable$/,
+    },
+    {
+      role: "cashier" as const,
+      typed: "1",
+      refusal: /^invalid input: this action requires one of \[Owner, Bookkeeper\] — your role is Cashier$/,
+    },
+  ])("a $role typing $typed sees the program's text and nothing changes", async ({ role, typed, refusal }) => {
+    const current = await withSale(role);
+    await current.screen.refundQty("Rice").fill(typed);
+    await current.screen.process();
+    expect(await current.screen.refusal().textContent()).toMatch(refusal);
+    // What was typed stays for the correction.
+    expect(await current.screen.refundQty("Rice").inputValue()).toBe(typed);
+    await screenshot(current.page, `sale-detail-refused-${role}`);
+
+    expect((await saleDetail(current)).refunds).toBeNull();
+    expect(await stockOf(current, current.rice)).toBe(17);
+    await current.bridge.invoke("login", { pin: current.staff.owner.pin });
+    expect(await journalCount(current.bridge)).toBe(current.entries);
+  });
+
+  it("is not sent while a quantity cannot be read", async () => {
+    const current = await withSale("bookkeeper");
+    await current.screen.refundQty("Rice").fill("1.5");
+    await current.screen.refusal().getByText("the refund quantity of Rice must be a whole number", { exact: true }).waitFor();
+    expect(await current.screen.processButton().isDisabled()).toBe(true);
+  });
+});
+
+describe("reading the sale", () => {
+  it("shows a failed read with Try again, and the sale once it reads", async () => {
+    const current = await withSale("bookkeeper", false);
+    let failing = true;
+    await current.page.route("**/invoke/get_sale_detail", (route) =>
+      failing
+        ? route.fulfill({ status: 422, contentType: "application/json", body: JSON.stringify("database is locked") })
+        : route.continue(),
+    );
+    await current.shell.visit(`/sales/${current.saleId}`);
+    // The read is retried three times (1 s, 2 s, 4 s) before it gives up.
+    await current.screen.text("database is locked").waitFor({ timeout: 20_000 });
+    expect(await current.screen.text("Sale not found.").count()).toBe(0);
+    await screenshot(current.page, "sale-detail-failed");
+    failing = false;
+    await current.page.getByRole("button", { name: "Try again", exact: true }).click();
+    await current.screen.heading(current.saleId).waitFor();
+  });
+
+  it("says so for an id that names no sale", async () => {
+    session = await signedInAs(browser, "owner");
+    await session.shell.visit("/sales/999");
+    await session.page.getByText("Sale not found.", { exact: true }).waitFor();
+  });
+});
