@@ -16,6 +16,8 @@ import { AccountLedgerScreen } from "../screens/ledger/AccountLedgerScreen";
 import { ChartOfAccountsScreen } from "../screens/ledger/ChartOfAccountsScreen";
 import { TrialBalanceScreen } from "../screens/ledger/TrialBalanceScreen";
 import { ProductsScreen } from "../screens/products/ProductsScreen";
+import { PendingPaymentsScreen } from "../screens/reconciliation/PendingPaymentsScreen";
+import { ReconciliationScreen } from "../screens/reconciliation/ReconciliationScreen";
 import { RegisterScreen } from "../screens/register/RegisterScreen";
 import { SaleDetailScreen } from "../screens/sales/SaleDetailScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
@@ -56,7 +58,7 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "journal/:id", title: "Journal Entry", command: "get_journal_entry_detail", element: <JournalEntryScreen /> },
   { path: "trial-balance", title: "Trial Balance", command: "get_trial_balance", element: <TrialBalanceScreen /> },
   { path: "settings", title: "Settings", command: "get_settings", element: <SettingsScreen /> },
-  { path: "reconciliation", title: "Reconciliation", command: "get_mobile_money_transactions_page", element: <ScreenPlaceholder title="Reconciliation" /> },
+  { path: "reconciliation", title: "Reconciliation", command: "get_mobile_money_transactions_page", element: <ReconciliationScreen /> },
   { path: "alerts/", title: "Alerts", command: "list_products", element: <AlertsScreen /> },
   { path: "suppliers", title: "Suppliers", command: "list_suppliers", element: <SuppliersScreen /> },
   { path: "purchase-orders", title: "Purchase Orders", command: "list_purchase_orders", element: <ScreenPlaceholder title="Purchase Orders" /> },
@@ -73,7 +75,7 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "report/balance-sheet", title: "Balance Sheet", command: "get_balance_sheet", element: <ScreenPlaceholder title="Balance Sheet" /> },
   { path: "report/cash-flow", title: "Cash Flow", command: "get_cash_flow", element: <ScreenPlaceholder title="Cash Flow" /> },
   { path: "/report/equity-statement", title: "Statement of Changes in Equity", command: "get_equity_statement", element: <ScreenPlaceholder title="Statement of Changes in Equity" /> },
-  { path: "pending-payments", title: "Pending SMS Payments", command: "get_pending_sms_payments_page", element: <ScreenPlaceholder title="Pending SMS Payments" /> },
+  { path: "pending-payments", title: "Pending SMS Payments", command: "get_pending_sms_payments_page", element: <PendingPaymentsScreen /> },
 ];
 
 export const REGISTER: ScreenRoute = {
