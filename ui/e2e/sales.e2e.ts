@@ -14,7 +14,17 @@ import { signedInAs, type SignedIn, type StaffRole } from "./support/signedIn";
 interface SaleDetail {
   total_cents: number;
   items: { product_name: string; qty: number; refunded_qty: number }[];
-  refunds: { id: number; journal_entry_id: number | null; total_cents: number; gross_cents: number; reason: string | null }[] | null;
+  refunds:
+    | {
+        id: number;
+        journal_entry_id: number | null;
+        gross_cents: number;
+        discount_cents: number;
+        tax_cents: number;
+        total_cents: number;
+        reason: string | null;
+      }[]
+    | null;
 }
 
 interface EntryLine {
@@ -130,6 +140,37 @@ describe("a partial refund", () => {
     expect(lines).toContainEqual({ account_name: "Cash", debit_cents: 0, credit_cents: refund.total_cents });
     expect(lines).toContainEqual({ account_name: "Inventory", debit_cents: 300, credit_cents: 0 });
     expect(lines).toContainEqual({ account_name: "Cost of Goods Sold", debit_cents: 0, credit_cents: 300 });
+
+    // Its receipt: the refunded line at the sale's price, the sale's discount
+    // share given back and its tax, on screen and in the print area alike.
+    await screen.openReceipt();
+    const rows = await screen.documentRows(screen.receipt());
+    const cents = (value: number) => (value / 100).toFixed(2);
+    expect(rows).toEqual([
+      "Rice × 2 | -$6.00",
+      "Subtotal | -$6.00",
+      `Discount | +$${cents(refund.discount_cents)}`,
+      `Tax (5%) | -$${cents(refund.tax_cents)}`,
+      `Total Refunded | -$${cents(refund.total_cents)}`,
+    ]);
+    expect(refund.gross_cents - refund.discount_cents + refund.tax_cents).toBe(refund.total_cents);
+    expect(await screen.documentRows(screen.printArea())).toEqual(rows);
+    expect(await screen.receipt().textContent()).toContain(`Refund #${refund.id} for Sale #${current.saleId}`);
+    expect(await screen.receipt().textContent()).toContain("Reason: torn bag");
+    await screenshot(current.page, "sale-detail-refund-receipt");
+    await current.page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { printedTitles: string[] }).printedTitles = seen;
+      window.print = () => void seen.push(document.title);
+    });
+    const pageTitle = await current.page.title();
+    await screen.receipt().getByRole("button", { name: "Print", exact: true }).click();
+    expect(await current.page.evaluate(() => (window as unknown as { printedTitles: string[] }).printedTitles)).toEqual([
+      `Refund-${refund.id}`,
+    ]);
+    expect(await current.page.title()).toBe(pageTitle);
+    await screen.receipt().getByRole("button", { name: "Close", exact: true }).first().click();
+    await screen.receipt().waitFor({ state: "detached" });
 
     // The last rice: the line is then fully refunded and offers no field.
     await screen.refundQty("Rice").fill("1");

@@ -2,6 +2,8 @@
 // product grid, the order panel's two views, and the receipt.
 import type { Locator, Page } from "playwright-core";
 
+import { documentRows } from "../support/printedDocument";
+
 export class RegisterPage {
   constructor(readonly page: Page) {}
 
@@ -88,9 +90,7 @@ export class RegisterPage {
 
   // Rows of a document as "label | amount".
   async documentRows(document: Locator): Promise<string[]> {
-    return document.locator("div.flex.justify-between").evaluateAll((rows) =>
-      rows.map((row) => [...row.children].map((cell) => (cell.textContent ?? "").trim()).join(" | ")),
-    );
+    return documentRows(document);
   }
 
   async newCustomer(name: string, phone: string) {

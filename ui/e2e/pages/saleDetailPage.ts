@@ -2,6 +2,7 @@
 // qty" fields and totals, the refund history, and the refund form.
 import type { Locator, Page } from "playwright-core";
 
+import { documentRows } from "../support/printedDocument";
 import { ShellPage } from "./shellPage";
 
 export class SaleDetailPage {
@@ -16,6 +17,15 @@ export class SaleDetailPage {
   readonly refusal = () => this.form().getByRole("alert");
   readonly processButton = () => this.form().getByRole("button", { name: "Process refund", exact: true });
   readonly accountSelect = () => this.page.locator("#refund-account");
+  readonly receipt = () => this.page.getByRole("dialog", { name: "Refund Receipt" });
+  readonly printArea = () => this.page.locator("#refund-print-area");
+  readonly documentRows = documentRows;
+
+  // The receipt dialog of the refund whose box is `index`th, newest first.
+  async openReceipt(index = 0) {
+    await this.history().locator("[data-refund-id]").nth(index).getByRole("button", { name: "Print receipt" }).click();
+    await this.receipt().waitFor();
+  }
 
   // By its address, as a link from an activity or a journal entry leads here.
   async open(saleId: number) {

@@ -8,6 +8,7 @@ import { Link, useNavigate, useParams } from "react-router";
 
 import { Button, buttonClasses } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../../components/ui/dialog";
 import { Field, Refusal } from "../../components/ui/form-field";
 import { Input } from "../../components/ui/input";
 import { LoadFailure } from "../../components/ui/load-failure";
@@ -28,6 +29,7 @@ import {
   refundInput,
   refundLines,
   refundReady,
+  refundReceiptLines,
   remainingQuantity,
   saleSubtotalCents,
   useRecordRefund,
@@ -36,6 +38,7 @@ import {
 } from "../../lib/refunds";
 import { routeId } from "../../lib/routeId";
 import { taxLabel, useSettings } from "../../lib/settings";
+import { RefundReceipt } from "../../print/RefundReceipt";
 import { useCurrentUser } from "../../session/currentUser";
 import { AccountSelect, Warning } from "../products/parts";
 
@@ -67,6 +70,7 @@ function SaleDetailCard({ sale }: { sale: SaleDetail }) {
   // Typed in the items table, sent by the refund form under it.
   const [typed, setTyped] = useState<TypedRefundQuantities>({});
   const onType = (index: number, text: string) => setTyped((was) => ({ ...was, [index]: text }));
+  const [receipt, setReceipt] = useState<Refund | null>(null);
 
   return (
     <Card>
@@ -91,8 +95,32 @@ function SaleDetailCard({ sale }: { sale: SaleDetail }) {
         </div>
 
         <SaleItems sale={sale} taxName={taxLabel(settings.data)} typed={typed} onType={onType} />
-        {refunds.length > 0 && <RefundHistory refunds={refunds} />}
+        {refunds.length > 0 && <RefundHistory refunds={refunds} onPrint={setReceipt} />}
         <RefundForm sale={sale} typed={typed} onSent={() => setTyped({})} />
+
+        <Dialog open={receipt !== null} onOpenChange={(open) => !open && setReceipt(null)}>
+          <DialogContent className="sm:max-w-sm">
+            <DialogHeader>
+              <DialogTitle>Refund Receipt</DialogTitle>
+            </DialogHeader>
+            {receipt && (
+              <RefundReceipt
+                refundId={receipt.id}
+                saleId={sale.id}
+                date={receipt.refund_date}
+                reason={receipt.reason}
+                items={refundReceiptLines(receipt, sale)}
+                grossCents={receipt.gross_cents ?? 0}
+                discountCents={receipt.discount_cents ?? 0}
+                taxCents={receipt.tax_cents ?? 0}
+                totalCents={receipt.total_cents ?? 0}
+                taxLabel={taxLabel(settings.data)}
+                taxRateBps={sale.tax_rate_bps}
+                onClose={() => setReceipt(null)}
+              />
+            )}
+          </DialogContent>
+        </Dialog>
       </CardContent>
     </Card>
   );
@@ -195,7 +223,7 @@ function refundHeadline(refund: Refund): string {
   return line;
 }
 
-function RefundHistory({ refunds }: { refunds: Refund[] }) {
+function RefundHistory({ refunds, onPrint }: { refunds: Refund[]; onPrint: (refund: Refund) => void }) {
   return (
     <section className="flex flex-col gap-3" aria-label="Refund History">
       <h2 className="text-lg font-semibold">Refund History</h2>
@@ -204,6 +232,9 @@ function RefundHistory({ refunds }: { refunds: Refund[] }) {
           <div className="flex flex-wrap items-center justify-between gap-2">
             <p className="font-medium">{refundHeadline(refund)}</p>
             <div className="flex items-center gap-2">
+              <Button variant="outline" size="sm" onClick={() => onPrint(refund)}>
+                Print receipt
+              </Button>
               {refund.journal_entry_id !== null && (
                 <Link to={`/journal/${refund.journal_entry_id}`} className={buttonClasses("outline", "sm")}>
                   View journal entry
