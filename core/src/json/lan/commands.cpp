@@ -26,7 +26,8 @@ constexpr auto list_of(std::tuple<Entries...>*) {
         LanCommandBody{Entries::name, Entries::family, &refusal_of<Entries>}...};
 }
 
-const auto bodies = list_of(static_cast<LanCommandBodies*>(nullptr));
+// Constant-initialised: usable from other objects' start-up.
+constexpr auto bodies = list_of(static_cast<LanCommandBodies*>(nullptr));
 
 }  // namespace
 

@@ -123,8 +123,8 @@ using LanCommandBodies = std::tuple<
     InputBody<"import_products_bytes", network::ImportProductsBytesInput>,
     InputBody<"import_customers_bytes", network::ImportCustomersBytesInput>,
     InputBody<"import_suppliers_bytes", network::ImportSuppliersBytesInput>,
-    // No body
-    NoBodyRead<"ping">, NoBodyRead<"get_app_version">, NoBodyRead<"needs_first_user_setup">,
+    // No body. The endpoint serves logout too, ending the device's session.
+    NoBodyRead<"logout">, NoBodyRead<"ping">, NoBodyRead<"get_app_version">, NoBodyRead<"needs_first_user_setup">,
     NoBodyRead<"list_users">, NoBodyRead<"get_settings">, NoBodyRead<"list_accounts">,
     NoBodyRead<"list_journal_entries">, NoBodyRead<"get_trial_balance">, NoBodyRead<"get_ar_aging">,
     NoBodyRead<"list_invoices">, NoBodyRead<"list_products">, NoBodyRead<"list_customers">,

@@ -100,7 +100,7 @@ TEST(LanCommandBodies, OnlyTheCommandsWithoutABodyLeaveItUnread) {
         }
     }
     const std::set<std::string_view> expected{
-        "ping", "get_app_version", "needs_first_user_setup", "list_users", "get_settings", "list_accounts",
+        "logout", "ping", "get_app_version", "needs_first_user_setup", "list_users", "get_settings", "list_accounts",
         "list_journal_entries", "get_trial_balance", "get_ar_aging", "list_invoices", "list_products",
         "list_customers", "list_suppliers", "list_purchase_orders", "list_pending_sms_payments",
         "list_mobile_money_transactions", "export_products_bytes", "export_customers_bytes", "export_suppliers_bytes"};
