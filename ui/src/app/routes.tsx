@@ -10,6 +10,8 @@ import { ActivitiesScreen } from "../screens/activities/ActivitiesScreen";
 import { AlertsScreen } from "../screens/alerts/AlertsScreen";
 import { CustomerDetailScreen } from "../screens/customers/CustomerDetailScreen";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
+import { InvoiceDetailScreen } from "../screens/invoices/InvoiceDetailScreen";
+import { InvoicesScreen } from "../screens/invoices/InvoicesScreen";
 import { JournalEntryScreen } from "../screens/journal/JournalEntryScreen";
 import { JournalScreen } from "../screens/journal/JournalScreen";
 import { AccountLedgerScreen } from "../screens/ledger/AccountLedgerScreen";
@@ -49,8 +51,8 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "products", title: "Products", command: "get_product_page", element: <ProductsScreen /> },
   { path: "customers", title: "Customers", command: "get_customer_page", element: <CustomersScreen /> },
   { path: "customers/:id", title: "Customer", command: "get_customer_detail", element: <CustomerDetailScreen /> },
-  { path: "invoices", title: "Invoices", command: "get_invoice_page", element: <ScreenPlaceholder title="Invoices" /> },
-  { path: "invoices/:id", title: "Invoice", command: "get_invoice_detail", element: <ScreenPlaceholder title="Invoice" /> },
+  { path: "invoices", title: "Invoices", command: "get_invoice_page", element: <InvoicesScreen /> },
+  { path: "invoices/:id", title: "Invoice", command: "get_invoice_detail", element: <InvoiceDetailScreen /> },
   // The chart shows each account's balance from the trial balance.
   { path: "accounts", title: "Chart of Accounts", command: "get_trial_balance", element: <ChartOfAccountsScreen /> },
   { path: "accounts/:id", title: "Account Ledger", command: "get_account_ledger", element: <AccountLedgerScreen /> },

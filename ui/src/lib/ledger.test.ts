@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 
 import type { Account, AccountType } from "./commands";
-import { accountBalanceCents, groupAccounts, readJournalDraft, sourceLabel, trialBalanceTotals } from "./ledger";
+import { grandTotal } from "./discount";
+import { accountBalanceCents, groupAccounts, readJournalDraft, saleSubtotalCents, sourceLabel, trialBalanceTotals } from "./ledger";
 
 const account = (id: number, name: string, account_type: AccountType): Account => ({
   id,
@@ -148,5 +149,14 @@ describe("a manual entry as typed", () => {
     const draft = readJournalDraft([line(1, "1,00", ""), line(2, "", "1")]);
     expect(draft.lines).toEqual({ ok: false, message: "the debit has commas out of place — write it like 1,000.50" });
     expect(draft.balanced).toBe(false);
+  });
+});
+
+describe("a reprinted receipt", () => {
+  it("totals back to the sale's own total", () => {
+    const sale = { total_cents: 10_450, tax_cents: 950, discount_cents: 500 };
+    const subtotal = saleSubtotalCents(sale);
+    expect(subtotal).toBe(10_000);
+    expect(grandTotal(subtotal, sale.discount_cents, sale.tax_cents)).toBe(sale.total_cents);
   });
 });

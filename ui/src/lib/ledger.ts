@@ -4,7 +4,14 @@
 // as the program will take them.
 import { useQuery } from "@tanstack/react-query";
 
-import { invoke, type Account, type AccountType, type JournalLineInput, type TrialBalanceRow } from "./commands";
+import {
+  invoke,
+  type Account,
+  type AccountType,
+  type JournalLineInput,
+  type SaleDetail,
+  type TrialBalanceRow,
+} from "./commands";
 import { readAmountEntry, type Entry } from "./format";
 import { queryKeys } from "./queryClient";
 
@@ -80,6 +87,12 @@ export function trialBalanceTotals(rows: readonly TrialBalanceRow[]): SideTotals
     (row) => row.total_debits,
     (row) => row.total_credits,
   );
+}
+
+// A sale's lines before discount and tax, as its receipt shows them: the
+// receipt's total then comes back to the sale's own.
+export function saleSubtotalCents(sale: Pick<SaleDetail, "total_cents" | "tax_cents" | "discount_cents">): number {
+  return sale.total_cents - sale.tax_cents + sale.discount_cents;
 }
 
 // The labels of what produced an entry; an entry without one was typed by hand.

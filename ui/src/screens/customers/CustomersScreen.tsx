@@ -19,6 +19,7 @@ import { usePagedList, type PageQuery } from "../../lib/pagedList";
 import { queryKeys } from "../../lib/queryClient";
 import { exportSpreadsheet } from "../../lib/spreadsheet";
 import { useCurrentUser } from "../../session/currentUser";
+import { InvoiceEditor } from "../invoices/InvoiceEditor";
 import { AddCustomerPanel, EditCustomerPanel } from "./CustomerPanels";
 import { OwedAmount } from "./parts";
 
@@ -34,6 +35,8 @@ export function CustomersScreen() {
   const list = usePagedList<Customer>(queryKeys.customers[0], readPage);
   const [adding, setAdding] = useState(false);
   const [editing, setEditing] = useState<Customer | null>(null);
+  // The customer the invoice editor is open for; closing the editor clears it.
+  const [invoicing, setInvoicing] = useState<number | null>(null);
   // The workbook is for owners and bookkeepers; a cashier is not offered it.
   const exports = mayRun("export_customers_bytes", useCurrentUser()?.role);
   // Nothing to show but the failure: no empty table, no count of 0.
@@ -107,7 +110,12 @@ export function CustomersScreen() {
                   </TableRow>
                 ) : (
                   list.items.map((customer) => (
-                    <CustomerRow key={customer.id} customer={customer} onEdit={() => setEditing(customer)} />
+                    <CustomerRow
+                      key={customer.id}
+                      customer={customer}
+                      onEdit={() => setEditing(customer)}
+                      onInvoice={() => setInvoicing(customer.id)}
+                    />
                   ))
                 )}
               </TableBody>
@@ -122,11 +130,24 @@ export function CustomersScreen() {
 
       <AddCustomerPanel open={adding} onOpenChange={setAdding} />
       <EditCustomerPanel customer={editing} onClose={() => setEditing(null)} />
+      <InvoiceEditor
+        open={invoicing !== null}
+        onOpenChange={(open) => !open && setInvoicing(null)}
+        customerId={invoicing}
+      />
     </Card>
   );
 }
 
-function CustomerRow({ customer, onEdit }: { customer: Customer; onEdit: () => void }) {
+function CustomerRow({
+  customer,
+  onEdit,
+  onInvoice,
+}: {
+  customer: Customer;
+  onEdit: () => void;
+  onInvoice: () => void;
+}) {
   return (
     <TableRow>
       <TableCell className="font-medium">
@@ -147,8 +168,7 @@ function CustomerRow({ customer, onEdit }: { customer: Customer; onEdit: () => v
             </Button>
           </DropdownMenuTrigger>
           <DropdownMenuContent align="end">
-            {/* The invoice editor is not built yet; the entry says so rather than open nothing. */}
-            <DropdownMenuItem disabled>Create invoice (coming with the invoice editor)</DropdownMenuItem>
+            <DropdownMenuItem onSelect={onInvoice}>Create invoice</DropdownMenuItem>
             <DropdownMenuItem onSelect={onEdit}>Edit</DropdownMenuItem>
           </DropdownMenuContent>
         </DropdownMenu>

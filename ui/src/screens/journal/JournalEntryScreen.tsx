@@ -1,22 +1,26 @@
 // One journal entry: its lines in posting order with their totals, and the
 // way to the sale or refund behind it.
 import { useQuery } from "@tanstack/react-query";
-import { ArrowUpRight } from "lucide-react";
+import { ArrowUpRight, Printer } from "lucide-react";
+import { useState } from "react";
 import { Link, useParams } from "react-router";
 
 import { BackLink } from "../../components/BackLink";
 import { MoneyCell } from "../../components/MoneyCell";
 import { Badge } from "../../components/ui/badge";
-import { buttonClasses } from "../../components/ui/button";
+import { Button, buttonClasses } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../../components/ui/dialog";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { invoke, type JournalEntryDetail } from "../../lib/commands";
 import { formatMoney } from "../../lib/format";
-import { sideTotals, sourceLabel } from "../../lib/ledger";
+import { saleSubtotalCents, sideTotals, sourceLabel } from "../../lib/ledger";
 import { queryKeys } from "../../lib/queryClient";
 import { routeId } from "../../lib/routeId";
+import { useSettings } from "../../lib/settings";
+import { SaleReceipt } from "../../print/SaleReceipt";
 
 export function JournalEntryScreen() {
   const entryId = routeId(useParams().id);
@@ -47,6 +51,8 @@ function EntryDetail({ entry }: { entry: JournalEntryDetail }) {
     (line) => line.credit_cents,
   );
   const linkLook = buttonClasses("outline", "sm");
+  const [reprinting, setReprinting] = useState(false);
+  const saleId = entry.source_type === "sale" ? entry.source_id : null;
   return (
     <>
       <BackLink to="/journal">Back to Journal Entries</BackLink>
@@ -65,6 +71,12 @@ function EntryDetail({ entry }: { entry: JournalEntryDetail }) {
               <ArrowUpRight aria-hidden="true" />
               View sale
             </Link>
+          )}
+          {saleId != null && (
+            <Button variant="outline" size="sm" onClick={() => setReprinting(true)}>
+              <Printer aria-hidden="true" />
+              Print receipt
+            </Button>
           )}
           {entry.source_type === "refund" && entry.related_sale_id != null && (
             <Link to={`/sales/${entry.related_sale_id}`} className={linkLook}>
@@ -100,6 +112,48 @@ function EntryDetail({ entry }: { entry: JournalEntryDetail }) {
           </TableRow>
         </TableFooter>
       </Table>
+      {saleId != null && <ReceiptDialog saleId={saleId} open={reprinting} onOpenChange={setReprinting} />}
     </>
+  );
+}
+
+// The sale's receipt as first printed; the sale is read only while the
+// dialog is open.
+function ReceiptDialog({ saleId, open, onOpenChange }: { saleId: number; open: boolean; onOpenChange: (open: boolean) => void }) {
+  const settings = useSettings();
+  const sale = useQuery({
+    queryKey: queryKeys.saleDetail(saleId),
+    queryFn: () => invoke("get_sale_detail", { input: { entryId: saleId } }),
+    enabled: open,
+  });
+  let body;
+  if (sale.isPending) body = <p className="text-sm text-muted-foreground">Loading…</p>;
+  else if (sale.isError) body = <LoadFailure error={failureText(sale.error)} onRetry={() => void sale.refetch()} />;
+  else if (!sale.data) body = <p className="text-sm text-muted-foreground">Sale not found.</p>;
+  else {
+    const detail = sale.data;
+    body = (
+      <SaleReceipt
+        saleId={detail.id}
+        date={detail.sale_date}
+        items={detail.items.map((item) => ({ name: item.product_name, qty: item.qty, priceCents: item.unit_price_cents }))}
+        totalCents={saleSubtotalCents(detail)}
+        discountCents={detail.discount_cents}
+        taxCents={detail.tax_cents}
+        taxLabel={settings.data?.tax_label || "Tax"}
+        taxRateBps={detail.tax_rate_bps}
+        paymentMethod={detail.payment_method}
+      />
+    );
+  }
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange}>
+      <DialogContent className="max-h-[90vh] overflow-y-auto sm:max-w-sm">
+        <DialogHeader>
+          <DialogTitle>Receipt</DialogTitle>
+        </DialogHeader>
+        {open && body}
+      </DialogContent>
+    </Dialog>
   );
 }
