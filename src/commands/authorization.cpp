@@ -18,12 +18,6 @@ constexpr std::array commands_to_come{
     same("generate_pairing_code", Owner),
     same("list_authorized_devices", Owner),
     same("revoke_authorized_device", Owner),
-    // Backups and the first-run restore
-    same("list_backups", Setup),
-    same("create_backup_now", Owner),
-    same("export_backup", Owner),
-    same("pick_restore_file", Setup),
-    same("restore_backup_and_relaunch", Setup),
 };
 
 constexpr std::array staff_roles{UserRole::Owner, UserRole::Bookkeeper, UserRole::Cashier};

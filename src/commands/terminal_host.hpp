@@ -1,11 +1,13 @@
 // What the terminal set-up commands need of the program around the command
-// channel: where the role file lives and a way to turn this terminal into a
-// running primary. The desktop start-up and the command bridge provide it.
+// channel: where the role file lives, a way to turn this terminal into a
+// running primary, and the restart after a staged restore. The desktop
+// start-up and the command bridge provide it.
 #pragma once
 
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace shop::commands {
 
@@ -19,6 +21,14 @@ public:
     // The primary initialisation. It completes at most once per process: a
     // call after a successful one does nothing and succeeds.
     virtual std::expected<void, std::string> init_primary_terminal() = 0;
+
+    // Ends this run and starts the program again. The desktop never comes
+    // back from a restart that worked; a host that cannot restart says why.
+    virtual std::expected<void, std::string> relaunch() {
+        return std::unexpected(std::string(cannot_relaunch_text));
+    }
+
+    static constexpr std::string_view cannot_relaunch_text = "the program cannot restart itself here";
 };
 
 }  // namespace shop::commands

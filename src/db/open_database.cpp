@@ -3,10 +3,12 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <array>
 #include <ctime>
 #include <iostream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "db/schema.hpp"
 #include "db/token_digest.hpp"
 #include "db/transaction.hpp"
+#include "platform/file_io.hpp"
+#include "platform/folder_sync.hpp"
 
 namespace shop::db {
 
@@ -25,6 +29,16 @@ constexpr std::array<std::string_view, 3> companion_suffixes{"", "-wal", "-shm"}
 
 std::ostream& diagnostics(const OpenOptions& options) {
     return options.diagnostics ? *options.diagnostics : std::cerr;
+}
+
+void reached(const OpenOptions& options, std::string_view step) {
+    if (options.reached) options.reached(step);
+}
+
+// Written out, and kept for the start-up's error report.
+void report(const OpenOptions& options, std::string text) {
+    diagnostics(options) << text << '\n';
+    if (options.restore_failures) options.restore_failures->push_back(std::move(text));
 }
 
 fs::path with_suffix(const fs::path& path, std::string_view suffix) {
@@ -43,11 +57,98 @@ bool file_exists(const fs::path& path) {
 // overwrite the first one's copy.
 std::error_code move_file(const fs::path& from, const fs::path& to, const OpenOptions& options) {
     if (file_exists(to)) return std::make_error_code(std::errc::file_exists);
-    return options.rename(from, to);
+    std::error_code error = options.rename(from, to);
+    if (!error) {
+        platform::sync_folder(to.parent_path());
+        reached(options, "file moved");
+    }
+    return error;
 }
 
 void move_back(const std::vector<std::pair<fs::path, fs::path>>& moved, const OpenOptions& options) {
     for (const auto& [original, aside] : moved) (void)move_file(aside, original, options);
+}
+
+// What a swap has done so far, kept on disk: a crash between two of its
+// renames would otherwise leave the next start unable to tell a restored
+// database from a previous one, or with no database at all.
+struct SwapMarker {
+    bool rolling_back = false;
+    std::string aside;   // the replaced database's kept name
+    std::string failed;  // while rolling back: where the restored one goes
+};
+
+fs::path marker_path(const fs::path& database) { return database.parent_path() / swap_marker_file_name; }
+
+bool plain_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+std::optional<SwapMarker> read_marker(const fs::path& database, const OpenOptions& options) {
+    const fs::path marker = marker_path(database);
+    if (!file_exists(marker)) return std::nullopt;
+    auto text = platform::read_file(marker, 4096);
+    SwapMarker read;
+    bool known = false;
+    if (text) {
+        std::string_view rest = *text;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            if (line == "swap" || line == "rollback") {
+                known = true;
+                read.rolling_back = line == "rollback";
+            } else if (line.starts_with("aside ")) {
+                read.aside = std::string(line.substr(6));
+            } else if (line.starts_with("failed ")) {
+                read.failed = std::string(line.substr(7));
+            }
+        }
+    }
+    if (!known || !plain_name(read.aside) || (read.rolling_back && !plain_name(read.failed))) {
+        report(options, fmt::format("restore: the record of an interrupted swap cannot be read: {}",
+                                    text ? std::string("unknown content") : text.error().text));
+        return std::nullopt;
+    }
+    return read;
+}
+
+std::expected<void, std::string> write_marker(const fs::path& database, const SwapMarker& marker,
+                                              const OpenOptions& options) {
+    std::string text = marker.rolling_back ? "rollback\n" : "swap\n";
+    text += "aside " + marker.aside + "\n";
+    if (marker.rolling_back) text += "failed " + marker.failed + "\n";
+    auto written = platform::replace_file(marker_path(database), text, {.mode = 0600});
+    if (!written) return std::unexpected(std::move(written.error().text));
+    reached(options, "marker written");
+    return {};
+}
+
+void remove_marker(const fs::path& database, const OpenOptions& options) {
+    const fs::path marker = marker_path(database);
+    if (::unlink(marker.c_str()) != 0) return;
+    platform::sync_folder(database.parent_path());
+    reached(options, "marker removed");
+}
+
+// A swap cut off while the staged file still waited: what moved aside goes
+// back. The live file moves first, so while it is in place nothing else of
+// it has moved either.
+void undo_moves_aside(const fs::path& path, const fs::path& aside, const OpenOptions& options) {
+    if (file_exists(path)) return;
+    for (const auto suffix : companion_suffixes) {
+        const fs::path kept = with_suffix(aside, suffix);
+        if (file_exists(kept)) (void)move_file(kept, with_suffix(path, suffix), options);
+    }
+}
+
+// A roll-back cut off: the restored files that are still live go to their
+// failed name, then the previous database comes back.
+void finish_rollback(const fs::path& path, const fs::path& aside, const fs::path& failed,
+                     const OpenOptions& options) {
+    if (file_exists(aside)) move_database_files(path, failed, options);
+    move_database_files(aside, path, options);
 }
 
 }  // namespace
@@ -81,10 +182,39 @@ void move_database_files(const fs::path& from, const fs::path& to, const OpenOpt
 std::optional<fs::path> swap_in_staged_restore(const fs::path& path, const OpenOptions& options) {
     const fs::path folder = path.parent_path();
     const fs::path staged = folder / staged_restore_file_name;
+
+    if (auto marker = read_marker(path, options)) {
+        const fs::path aside = folder / marker->aside;
+        if (marker->rolling_back) {
+            finish_rollback(path, aside, folder / marker->failed, options);
+            remove_marker(path, options);
+        } else if (file_exists(staged) || !file_exists(path)) {
+            // The restored file had not moved in: the previous one comes back
+            // and the swap starts again below.
+            undo_moves_aside(path, aside, options);
+            remove_marker(path, options);
+        } else if (file_exists(aside)) {
+            // The restored file is live; only its carry-over is still to do.
+            return aside;
+        } else {
+            remove_marker(path, options);
+            return std::nullopt;
+        }
+    }
+
     std::error_code error;
     if (!fs::exists(fs::status(staged, error)) || error) return std::nullopt;
 
     const fs::path aside = folder / fmt::format("harbek.before-restore-{}.sqlite", restore_stamp(options.clock->now()));
+    if (auto recorded = write_marker(path, {.rolling_back = false, .aside = aside.filename().string(), .failed = {}}, options); !recorded) {
+        report(options, fmt::format("restore: could not record the swap: {}", recorded.error()));
+        return std::nullopt;
+    }
+    const auto give_up = [&](const std::vector<std::pair<fs::path, fs::path>>& moved) {
+        move_back(moved, options);
+        remove_marker(path, options);
+        return std::nullopt;
+    };
     std::vector<std::pair<fs::path, fs::path>> moved;
     bool database_moved = false;
     for (const auto suffix : companion_suffixes) {
@@ -92,25 +222,28 @@ std::optional<fs::path> swap_in_staged_restore(const fs::path& path, const OpenO
         if (!file_exists(source)) continue;
         const fs::path target = with_suffix(aside, suffix);
         if (auto failed = move_file(source, target, options)) {
-            diagnostics(options) << fmt::format("restore: could not move {} aside: {}\n", quote_path(source),
-                                                failed.message());
-            move_back(moved, options);
-            return std::nullopt;
+            report(options, fmt::format("restore: could not move {} aside: {}", quote_path(source), failed.message()));
+            return give_up(moved);
         }
         moved.emplace_back(source, target);
         if (suffix.empty()) database_moved = true;
     }
 
     if (auto failed = move_file(staged, path, options)) {
-        diagnostics(options) << fmt::format("restore: could not move the restored file into place: {}\n",
-                                            failed.message());
-        move_back(moved, options);
-        return std::nullopt;
+        report(options, fmt::format("restore: could not move the restored file into place: {}", failed.message()));
+        return give_up(moved);
     }
     // Companions without their database hold nothing to carry over, and
     // attaching the missing file would only create an empty one.
-    if (!database_moved) return std::nullopt;
+    if (!database_moved) {
+        remove_marker(path, options);
+        return std::nullopt;
+    }
     return aside;
+}
+
+void finish_swap(const fs::path& path, const OpenOptions& options) {
+    if (file_exists(marker_path(path))) remove_marker(path, options);
 }
 
 Result<void> carry_over_after_restore(Connection& connection, const fs::path& previous) {
@@ -178,18 +311,24 @@ Result<Connection> open_database(const fs::path& path, const OpenOptions& option
 
     if (previous) {
         if (auto carried = carry_over_after_restore(connection, *previous); !carried) {
-            diagnostics(options) << fmt::format(
-                "restore: carrying the paired devices over failed ({}); rolling the restore back\n",
-                carried.error().message);
+            report(options, fmt::format("restore: carrying the paired devices over failed ({}); rolling the "
+                                        "restore back",
+                                        carried.error().message));
             connection.close();
             const fs::path failed = path.parent_path() / fmt::format("harbek.restore-failed-{}.sqlite",
                                                                      restore_stamp(options.clock->now()));
-            move_database_files(path, failed, options);
-            move_database_files(*previous, path, options);
+            // Unrecorded, a crash in the roll-back would leave it half done;
+            // recorded or not, the roll-back goes ahead.
+            (void)write_marker(path, {.rolling_back = true, .aside = previous->filename().string(),
+                                      .failed = failed.filename().string()}, options);
+            finish_rollback(path, *previous, failed, options);
+            remove_marker(path, options);
             // No staged file is left, so this opens the previous database.
             return open_database(path, options);
         }
+        reached(options, "devices carried over");
     }
+    finish_swap(path, options);
 
     if (auto seeded = seed_default_owner(connection); !seeded) return std::unexpected(seeded.error());
     return connection;

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "db/sqlite.hpp"
 #include "domain/clock.hpp"
@@ -18,6 +20,9 @@
 namespace shop::db {
 
 inline constexpr std::string_view staged_restore_file_name = "pending_restore.sqlite";
+// Written before the swap's first rename and removed once the swap is whole;
+// while it exists, the next opening finishes or undoes the swap it names.
+inline constexpr std::string_view swap_marker_file_name = "pending_restore.swap";
 
 // What opening takes from its surroundings, so tests need neither the real
 // time nor the real standard error, and can make a rename fail.
@@ -32,6 +37,13 @@ struct OpenOptions {
             std::filesystem::rename(from, to, error);
             return error;
         };
+    // Called after each step of a swap (the marker written or removed, a file
+    // moved, the devices carried over); a test throws from it to stand for a
+    // crash at that moment.
+    std::function<void(std::string_view step)> reached;
+    // Each failure of a restore is added here as well as written out, so that
+    // the start-up can queue it as an error report.
+    std::vector<std::string>* restore_failures = nullptr;
 };
 
 // The whole opening; the error is the engine's (or a failed step's) message.
@@ -51,11 +63,16 @@ std::string quote_path(const std::filesystem::path& path);
 void move_database_files(const std::filesystem::path& from, const std::filesystem::path& to,
                          const OpenOptions& options = {});
 
-// Swaps a staged restore in beside `path`. Returns the path under which the
-// replaced database was kept, or none when there was none or the swap was
-// given up (the staged file then stays for the next start).
+// Swaps a staged restore in beside `path`, first finishing or undoing a swap
+// that a crash interrupted. Returns the path under which the replaced
+// database was kept while the swap still waits for the carry-over (its
+// marker stays until finish_swap), or none when there was none or the swap
+// was given up (the staged file then stays for the next start).
 std::optional<std::filesystem::path> swap_in_staged_restore(const std::filesystem::path& path,
                                                             const OpenOptions& options = {});
+
+// Removes the swap's marker: the restored database is whole and carried over.
+void finish_swap(const std::filesystem::path& path, const OpenOptions& options = {});
 
 // The devices paired with this computer and its device identifier replace
 // those of the restored database; a logo path naming no file is cleared.

@@ -1,5 +1,6 @@
 // The descriptor owner, the read and write loops and the whole-file replace.
 #include "platform/file_io.hpp"
+#include "platform/folder_sync.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,15 +70,12 @@ std::error_code place(const fs::path& temporary, const fs::path& target, Placeme
     return {};
 }
 
-// Makes the new name last through a power cut. The file is in place already
-// and cannot be put back, so a folder that will not sync is not a failure of
-// the write.
+}  // namespace
+
 void sync_folder(const fs::path& folder) {
     const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.is_open()) ::fsync(fd.get());
 }
-
-}  // namespace
 
 FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 

@@ -401,6 +401,8 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::create(D
     return shell;
 }
 
+std::string DesktopShell::restart() { return dialogs_->restart(); }
+
 void DesktopShell::start_page(CommandRoute route) {
     channel_ = std::make_unique<CommandChannel>(*route.dispatcher, std::move(route.state), workers_,
                                                 post_to_main_loop);

@@ -59,6 +59,10 @@ public:
     // The commands' dialogs over this window's; they live as long as the shell.
     [[nodiscard]] commands::FileDialogs& file_dialogs() const { return *file_dialogs_; }
 
+    // Starts the program again in place of this one; returns only when that
+    // failed, with the reason.
+    std::string restart();
+
 private:
     explicit DesktopShell(DesktopShellOptions options);
 

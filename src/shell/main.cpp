@@ -95,6 +95,10 @@ void run_setup_step(Running& running) {
     if (!folder) platform::fatal(fmt::format("failed to resolve app config directory: {}", folder.error()));
     startup::TerminalOptions options;
     options.data_folder = *folder;
+    // After a staged restore; execv keeps the process, so it runs from any thread.
+    options.relaunch = [shell = running.shell]() -> std::expected<void, std::string> {
+        return std::unexpected(shell->restart());
+    };
     running.terminal = std::make_unique<startup::Terminal>(std::move(options));
     running.dispatcher = std::make_unique<commands::Dispatcher>(
         commands::CommandTable::window(), record_command_failure, running.terminal.get(),

@@ -4,11 +4,15 @@
 #include "startup/terminal.hpp"
 
 #include <exception>
+#include <iostream>
+#include <optional>
+#include <vector>
 #include <utility>
 #include <variant>
 
 #include <fmt/format.h>
 
+#include "backup/backup_files.hpp"
 #include "db/open_database.hpp"
 #include "db/shared_connection.hpp"
 #include "platform/folders.hpp"
@@ -23,6 +27,8 @@ namespace {
 
 constexpr std::string_view database_file_name = "harbek.sqlite";
 constexpr std::string_view ledger_drift_type = "ledger_drift";
+constexpr std::string_view backup_failure_type = "startup_backup";
+constexpr std::string_view restore_failure_type = "restore";
 
 // A text between double quotes with its quotes, backslashes and line breaks
 // escaped, so a diagnostic stays on one line.
@@ -112,6 +118,11 @@ std::expected<std::filesystem::path, std::string> Terminal::config_folder() cons
     return platform::app_data_folder();
 }
 
+std::expected<void, std::string> Terminal::relaunch() {
+    if (!options_.relaunch) return TerminalHost::relaunch();
+    return options_.relaunch();
+}
+
 std::shared_ptr<AppState> Terminal::state() const {
     const std::lock_guard hold(state_lock_);
     return state_;
@@ -153,13 +164,30 @@ std::expected<void, std::string> Terminal::init_primary_terminal() {
 std::expected<void, std::string> Terminal::initialise(const std::filesystem::path& folder) {
     if (auto made = platform::create_private_folder(folder); !made) return std::unexpected(made.error());
 
+    std::vector<std::string> restore_failures;
     db::OpenOptions opening;
     opening.clock = options_.clock;
+    opening.restore_failures = &restore_failures;
     auto connection = db::open_database(folder / database_file_name, opening);
     if (!connection) return std::unexpected(connection.error().message);
     db::SharedConnection shared(std::move(*connection));
 
-    // the start-up backup is made here
+    // Made before anything else reads or writes the shop, so it holds the
+    // database as this start found it (a restore already swapped in). A
+    // failed backup is reported, never a reason not to start.
+    std::optional<std::string> backup_failure;
+    {
+        const std::filesystem::path backups = folder / backup::backups_folder_name;
+        backup::BackupOptions backing_up;
+        backing_up.clock = options_.clock;
+        backing_up.seam = options_.backup_seam;
+        auto made = backup::create_backup(shared, backups, backing_up);
+        if (!made) {
+            backup_failure = fmt::format("startup backup failed: {}", made.error());
+            std::cerr << *backup_failure << '\n';
+        }
+        backup::prune_backups(backups, made ? std::optional(*made) : std::nullopt);
+    }
 
     auto state = make_primary_state(shared, options_.clock);
     state->data_folder = folder;
@@ -169,6 +197,14 @@ std::expected<void, std::string> Terminal::initialise(const std::filesystem::pat
     state->vendor = options_.vendor;
 
     queue_crash_reports(*state->error_reports, *state->clock);
+    for (const auto& failure : restore_failures) {
+        record_error_report(*state->error_reports, restore_failure_type, failure, std::nullopt, std::nullopt,
+                            state->clock->now());
+    }
+    if (backup_failure) {
+        record_error_report(*state->error_reports, backup_failure_type, *backup_failure, std::nullopt, std::nullopt,
+                            state->clock->now());
+    }
     queue_ledger_drift_reports(*state->health_check, *state->error_reports, *state->clock);
 
     if (options_.background_services) {

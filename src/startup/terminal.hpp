@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "commands/app_state.hpp"
 #include "commands/terminal_host.hpp"
 #include "domain/clock.hpp"
+#include "platform/file_io.hpp"
 #include "services/user_service.hpp"
 #include "vendor/vendor_client.hpp"
 
@@ -33,6 +35,10 @@ struct TerminalOptions {
     // The one clock of the terminal, handed to everything built that reads
     // the time; tests set their own. Never null.
     std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+    // The program's restart; empty where the program cannot restart itself.
+    std::function<std::expected<void, std::string>()> relaunch = nullptr;
+    // Stands between the start-up backup and its file; only tests set it.
+    platform::WriterSeam backup_seam = nullptr;
 };
 
 // How the set-up step failed. A fatal failure ends the program with `text`;
@@ -61,6 +67,8 @@ public:
     std::expected<void, std::string> init_primary_terminal() override;
 
     [[nodiscard]] std::expected<std::filesystem::path, std::string> config_folder() const override;
+
+    std::expected<void, std::string> relaunch() override;
 
     // Null until the initialisation has completed; safe from any thread.
     [[nodiscard]] std::shared_ptr<AppState> state() const;

@@ -31,8 +31,10 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
+#include "db/sqlite.hpp"
 #include "json/terminal_config_json.hpp"
 #include "json/value.hpp"
 
@@ -578,6 +580,71 @@ TEST_F(BridgeSessionTest, ARestartKeepsTheShopButSignsEveryoneOut) {
     EXPECT_EQ(ok("list_accounts").as_array().size(), 11u);
 }
 
+// ---- Backups ---------------------------------------------------------------------------
+
+// A backup made, the shop changed and a device paired after it, then the
+// backup restored: the next start holds the backup's business data, with this
+// computer's paired devices and identifier carried over, and backs the
+// restored shop up at once.
+TEST(BridgeRestoreTest, ARestoreRoundTripKeepsThisComputersDevicesAndIdentifier) {
+    TempFolder folder;
+    const fs::path data = folder.path() / "data";
+    write_primary_role(data);
+    const fs::path picked = folder.path() / "chosen" / "shop.sqlite";
+    fs::create_directories(picked.parent_path());
+    const auto call = [](HttpClient& client, std::string_view command, const json::Object& arguments = {}) {
+        const Answer answer = client.request("POST", "/invoke/" + std::string(command), json::write(json::Value(arguments)));
+        EXPECT_EQ(answer.status, 200) << command << " " << answer;
+        return parse_reply(answer.body);
+    };
+    const auto rename_shop = [&](HttpClient& client, const std::string& name) {
+        json::Value settings = call(client, "get_settings");
+        json::Object changed = settings.as_object();
+        changed["business_name"] = name;
+        call(client, "update_settings", {{"settings", json::Value(changed)}});
+    };
+    const std::string digest(64, 'a');
+    {
+        BridgeProcess bridge(data, folder.path() / "xdg", {"--pick-file", picked.string()});
+        HttpClient client(bridge.port());
+        call(client, "create_first_user", first_owner);
+        rename_shop(client, "Hodan Traders");
+        const json::Value made = call(client, "create_backup_now");
+        fs::copy_file(data / "backups" / text(made, "file_name"), picked);
+
+        // After the backup: a new name, a paired device and this computer's identifier.
+        rename_shop(client, "Renamed Since");
+        {
+            auto live = db::Connection::open(data / "harbek.sqlite", SQLITE_OPEN_READWRITE);
+            ASSERT_TRUE(live);
+            ASSERT_TRUE(live->execute_batch("INSERT INTO authorized_devices (id, device_name, token) VALUES (7, "
+                                            "'Counter till', '" + digest + "');"
+                                            "UPDATE app_settings SET device_identifier = 'this-computer'"));
+        }
+        EXPECT_EQ(json::write(call(client, "pick_restore_file")), json::quote(picked.string()));
+        EXPECT_EQ(call(client, "restore_backup_and_relaunch", {{"sourcePath", picked.string()}}), json::Value());
+        EXPECT_TRUE(fs::exists(data / "pending_restore.sqlite"));
+    }
+
+    BridgeProcess next(data, folder.path() / "xdg");
+    HttpClient client(next.port());
+    const json::Value settings = call(client, "get_settings");
+    EXPECT_EQ(text(settings, "business_name"), "Hodan Traders");
+    EXPECT_EQ(text(settings, "device_identifier"), "this-computer");
+    EXPECT_FALSE(fs::exists(data / "pending_restore.sqlite"));
+    EXPECT_EQ(text(call(client, "login", {{"pin", "111111"}}), "name"), "Amina");
+    {
+        auto live = db::Connection::open(data / "harbek.sqlite", SQLITE_OPEN_READONLY);
+        ASSERT_TRUE(live);
+        auto device = db::query_single_row_sql(*live, "SELECT device_name || '|' || token FROM authorized_devices", {},
+                                               [](const db::Row& row) { return row.text(0); });
+        ASSERT_TRUE(device);
+        EXPECT_EQ(*device, "Counter till|" + digest);
+    }
+    // The first start's backup, the one made on demand, and this start's.
+    EXPECT_EQ(call(client, "list_backups").as_array().size(), 3u);
+}
+
 // ---- The terminal's role --------------------------------------------------------------
 
 class BridgeFirstRunTest : public BridgeTest {
@@ -764,10 +831,13 @@ TEST(BridgeStartupTest, TheCommandTableIsPrintedWithoutOpeningAnything) {
     const json::Value* sms = by_name.at("record_sms_payment");
     EXPECT_EQ(*sms->find("window"), json::Value("staff"));
     EXPECT_EQ(*sms->find("network"), json::Value("public"));
+    const json::Value* pairing = by_name.at("generate_pairing_code");
+    EXPECT_TRUE(pairing->find("arguments")->is_null());
+    EXPECT_EQ(*pairing->find("window"), json::Value("owner"));
+    EXPECT_EQ(*pairing->find("to_come"), json::Value(true));
     const json::Value* backup = by_name.at("export_backup");
-    EXPECT_TRUE(backup->find("arguments")->is_null());
-    EXPECT_EQ(*backup->find("window"), json::Value("owner"));
-    EXPECT_EQ(*backup->find("to_come"), json::Value(true));
+    EXPECT_EQ(*backup->find("arguments"), json::Value(json::Array{json::Value("fileName")}));
+    EXPECT_EQ(*backup->find("to_come"), json::Value(false));
     EXPECT_FALSE(fs::exists(folder.path() / "xdg"));
 
     const auto [broken_code, refusal] =

@@ -8,8 +8,8 @@
 // serving. Its file dialogs answer from the --pick-file options, in order: a
 // path, or `cancel`; once they are used up every dialog is cancelled. With
 // --print-command-table it prints the window's command table as JSON and
-// exits, so the interface's tests can hold their command map to it. Never
-// installed.
+// exits, so the interface's tests can hold their command map to it. A
+// restart after a staged restore is only reported. Never installed.
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -461,6 +461,13 @@ int run(const Options& options) {
         .vendor = std::make_shared<VendorClient>(options.vendor_url),
         .pin_work = options.pin_cost ? std::optional(user_service::PinWork{.cost = *options.pin_cost})
                                      : std::nullopt,
+        // The bridge does not start itself again: it says so, and the test
+        // that wants the next start starts a new bridge over the same folder.
+        .relaunch = []() -> std::expected<void, std::string> {
+            fmt::print(stdout, "command-bridge: restart requested\n");
+            std::fflush(stdout);
+            return {};
+        },
     });
     if (auto setup = terminal.check_terminal_setup(); !setup) {
         fmt::print(stderr, "command-bridge: {}\n", startup::stop_message(setup.error()));

@@ -342,6 +342,66 @@ TEST_F(TerminalTest, WhatTheStartBuildsReadsTheTerminalsClock) {
                        }));
 }
 
+// ---- The start-up backup ----------------------------------------------------------
+
+TEST_F(TerminalTest, EveryStartOfAPrimaryBacksTheShopUpBeforeAnythingElse) {
+    write_primary_role();
+    {
+        const auto first = start();
+        exec(*first->state(), "INSERT INTO customers (name, phone) VALUES ('Amina', '1')");
+    }
+    clock_->advance(std::chrono::seconds(1));
+    const auto second = start();
+    // 2024-03-05 14:07:09 and 14:07:10 UTC: the second holds the first run's customer.
+    const fs::path backups = data() / "backups";
+    EXPECT_TRUE(fs::exists(backups / "kyt-backup-20240305-140709.sqlite"));
+    auto copy = db::testing::open_raw(backups / "kyt-backup-20240305-140710.sqlite");
+    EXPECT_EQ(db::testing::texts_of(copy, "SELECT name FROM customers"), std::vector<std::string>{"Amina"});
+    EXPECT_TRUE(reports_of(*second->state()).empty());
+}
+
+TEST_F(TerminalTest, AFailedStartUpBackupIsReportedAndTheStartGoesOn) {
+    write_primary_role();
+    auto options = this->options();
+    options.backup_seam = [](std::unique_ptr<platform::FileWriter>) -> std::unique_ptr<platform::FileWriter> {
+        struct Full final : platform::FileWriter {
+            std::error_code write(std::string_view) override { return std::make_error_code(std::errc::no_space_on_device); }
+            std::error_code flush() override { return {}; }
+            std::error_code sync() override { return {}; }
+        };
+        return std::make_unique<Full>();
+    };
+    Terminal terminal(options);
+    ::testing::internal::CaptureStderr();
+    const auto setup = terminal.check_terminal_setup();
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(setup) << setup.error().text;
+    ASSERT_NE(terminal.state(), nullptr);
+    const std::string expected = "startup backup failed: cannot write " +
+                                 (data() / "backups" / "kyt-backup-20240305-140709.sqlite").string() +
+                                 ": No space left on device";
+    EXPECT_NE(written.find(expected + "\n"), std::string::npos) << written;
+    EXPECT_EQ(reports_of(*terminal.state()), std::vector<std::string>{"startup_backup | " + expected + " | (none) | (none)"});
+    EXPECT_TRUE(fs::is_empty(data() / "backups"));
+}
+
+TEST_F(TerminalTest, ARestoreThatIsRolledBackIsReported) {
+    write_primary_role();
+    {
+        const auto first = start();
+        ASSERT_NE(first->state(), nullptr);
+        // A live database without the table the carry-over reads.
+        exec(*first->state(), "DROP TABLE authorized_devices");
+    }
+    fs::copy_file(data() / "backups" / "kyt-backup-20240305-140709.sqlite", data() / "pending_restore.sqlite");
+    ::testing::internal::CaptureStderr();
+    const auto second = start();
+    (void)::testing::internal::GetCapturedStderr();
+    const auto reports = reports_of(*second->state());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].starts_with("restore | restore: carrying the paired devices over failed (")) << reports[0];
+}
+
 // ---- One initialisation per process -----------------------------------------------
 
 TEST_F(TerminalTest, ASecondInitialisationSucceedsAndBuildsNothing) {

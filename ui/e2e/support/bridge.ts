@@ -24,6 +24,9 @@ export interface BridgeOptions {
   pickFiles?: string[];
   // Further command-line options, such as --vendor-url or the updater's.
   args?: string[];
+  // A data folder to start over again, as the program's next start would;
+  // it is left in place when the bridge stops.
+  dataDir?: string;
 }
 
 export async function startBridge(options: BridgeOptions = {}): Promise<RunningBridge> {
@@ -32,8 +35,9 @@ export async function startBridge(options: BridgeOptions = {}): Promise<RunningB
   if (!existsSync(path.join(distFolder, "index.html"))) {
     throw new Error(`${distFolder} holds no built interface: run npm run build first`);
   }
-  const root = await mkdtemp(path.join(tmpdir(), "gate-e2e-"));
-  const dataDir = path.join(root, "data");
+  const root = options.dataDir ?? (await mkdtemp(path.join(tmpdir(), "gate-e2e-")));
+  const dataDir = options.dataDir ?? path.join(root, "data");
+  const removeRoot = () => (options.dataDir ? Promise.resolve() : rm(root, { recursive: true, force: true }));
   // Port 0: the bridge takes a free port and names it on its first line.
   // The cheapest bcrypt cost: the flows sign in often and the rules do not depend on it.
   const picks = (options.pickFiles ?? []).flatMap((pick) => ["--pick-file", pick]);
@@ -47,7 +51,7 @@ export async function startBridge(options: BridgeOptions = {}): Promise<RunningB
     port = await listeningPort(child);
   } catch (error) {
     child.kill();
-    await rm(root, { recursive: true, force: true });
+    await removeRoot();
     throw error;
   }
   const url = `http://127.0.0.1:${port}`;
@@ -69,12 +73,13 @@ export async function startBridge(options: BridgeOptions = {}): Promise<RunningB
       return JSON.parse(await readFile(path.join(dataDir, "terminal_config.json"), "utf8"));
     },
     async stop() {
-      if (child.exitCode === null) {
+      // A bridge ended by its signal has no exit code, only the signal's name.
+      if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once("exit", resolve));
         child.kill();
         await exited;
       }
-      await rm(root, { recursive: true, force: true });
+      await removeRoot();
     },
   };
 }

@@ -13,7 +13,7 @@ import { invoke } from "../lib/commands";
 import { queryKeys } from "../lib/queryClient";
 import { primaryLogoAddress, useSaveSettings, useSettings } from "../lib/settings";
 
-export function BusinessSetup({ onDone }: { onDone: () => Promise<void> }) {
+export function BusinessSetup({ onDone, onRestore }: { onDone: () => Promise<void>; onRestore?: () => void }) {
   const settings = useSettings();
   const save = useSaveSettings();
   const client = useQueryClient();
@@ -112,6 +112,13 @@ export function BusinessSetup({ onDone }: { onDone: () => Promise<void> }) {
               {saving ? "Saving…" : "Continue"}
             </Button>
           </form>
+          {onRestore && (
+            <div className="mt-6 flex flex-col items-center border-t pt-4">
+              <Button variant="ghost" size="sm" onClick={onRestore} disabled={saving}>
+                Restore my data from another computer
+              </Button>
+            </div>
+          )}
         </CardContent>
       </Card>
     </div>

@@ -10,13 +10,13 @@ import { invoke } from "../lib/commands";
 import { push } from "../lib/log";
 import { appVersion } from "../lib/shell";
 import { BusinessSetup } from "../firstRun/BusinessSetup";
+import { RestoreData } from "../firstRun/RestoreData";
 import { FirstUserScreen } from "../session/FirstUserScreen";
 import { PinLogin } from "../session/PinLogin";
 import { ConnectionAttempt } from "./ConnectionAttempt";
 import { DeviceSetup } from "./DeviceSetup";
 import { errorText } from "./errorText";
 import { PrimaryConnectionCheck } from "./PrimaryConnectionCheck";
-import { StepPlaceholder } from "./StepPlaceholder";
 import { UpdateBanner } from "../update/UpdateBanner";
 import { compareVersions } from "./versionCompare";
 
@@ -126,9 +126,10 @@ export function StartGate({ children }: { children: ReactNode }) {
           />
         );
       case "business-setup":
-        return <BusinessSetup onDone={firstUserCheck} />;
+        return <BusinessSetup onDone={firstUserCheck} onRestore={() => setState("restore-data")} />;
       case "restore-data":
-        return <StepPlaceholder title="Restore your data" />;
+        // A failed check leaves the screen as it is; the user may try again.
+        return <RestoreData onStartWithout={() => void firstUserCheck().catch(() => {})} />;
       case "first-user":
         return <FirstUserScreen onDone={() => setState("login")} />;
       case "login":

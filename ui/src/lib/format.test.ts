@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  formatFileSize,
+  formatLocalDateTime,
   firstOfLocalMonth,
   bpsEntryText,
   formatBps,
@@ -189,5 +191,26 @@ describe("dates", () => {
 
   it.each(["2024-02-30", "2024-3-1", "01/03/2024", ""])("refuses %j as a date", (text) => {
     expect(parseLocalDate(text)).toBeNull();
+  });
+});
+
+describe("file sizes and times of backups", () => {
+  it("shows whole KB below one MiB and MB with one decimal from there", () => {
+    const cases: [number, string][] = [
+      [0, "0 KB"],
+      [511, "0 KB"],
+      [512, "1 KB"],
+      [700_000, "684 KB"],
+      [1_048_575, "1024 KB"],
+      [1_048_576, "1.0 MB"],
+      [1_572_864, "1.5 MB"],
+    ];
+    for (const [bytes, text] of cases) expect(formatFileSize(bytes), String(bytes)).toBe(text);
+  });
+
+  it("shows a moment in local time and a text that is none as it came", () => {
+    const moment = "2024-03-05T10:20:30.500+00:00";
+    expect(formatLocalDateTime(moment)).toBe(new Date(Date.UTC(2024, 2, 5, 10, 20, 30, 500)).toLocaleString());
+    expect(formatLocalDateTime("not a time")).toBe("not a time");
   });
 });

@@ -192,3 +192,18 @@ export function parseLocalDate(text: string): Date | null {
 function pad2(value: number): string {
   return String(value).padStart(2, "0");
 }
+
+// A file's size as the backup list shows it: whole KB below 1 MiB (halves
+// up), MB with one decimal from there: 700000 → "684 KB", 1572864 → "1.5 MB".
+export function formatFileSize(bytes: number): string {
+  const mebibyte = 1_048_576;
+  if (bytes < mebibyte) return `${Math.round(bytes / 1024)} KB`;
+  return `${(bytes / mebibyte).toFixed(1)} MB`;
+}
+
+// A moment in RFC 3339 text as local date and time in the system's format;
+// a text that is no moment is shown as it came.
+export function formatLocalDateTime(text: string): string {
+  const moment = new Date(text);
+  return Number.isNaN(moment.getTime()) ? text : moment.toLocaleString();
+}

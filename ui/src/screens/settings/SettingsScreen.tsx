@@ -32,6 +32,7 @@ import { cn } from "../../lib/utils";
 import { useCurrentUser } from "../../session/currentUser";
 import { AboutTab } from "./AboutTab";
 import { AccountsTab } from "./AccountsTab";
+import { BackupTab } from "./BackupTab";
 import { withDefaultAccountsOf } from "./fields";
 import { GeneralTab } from "./GeneralTab";
 import { InventoryTab } from "./InventoryTab";
@@ -171,7 +172,11 @@ function SettingsEditor({ loaded, accounts }: { loaded: AppSettings; accounts: A
 
   const terminalRole = terminal?.role;
   const tabProps: TabProps = { working: copy.working, change, save };
-  const tabs = TABS.filter((entry) => !entry.primaryOnly || terminalRole !== "secondary");
+  const tabs = TABS.filter(
+    (entry) =>
+      (!entry.primaryOnly || terminalRole !== "secondary") &&
+      (entry.id !== "backup" || mayRun("list_backups", user?.role, terminalRole)),
+  );
 
   return (
     <Tabs.Root
@@ -241,7 +246,7 @@ function SettingsEditor({ loaded, accounts }: { loaded: AppSettings; accounts: A
           <LaterPanel title="Local Network" />
         </Tabs.Content>
         <Tabs.Content value="backup" className="outline-none">
-          <LaterPanel title="Backup" />
+          <BackupTab role={user?.role} />
         </Tabs.Content>
         <Tabs.Content value="report" className="outline-none">
           <ReportTab />
