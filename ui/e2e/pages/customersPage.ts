@@ -63,4 +63,11 @@ export class CustomersPage {
   }
 
   readonly backLink = () => this.page.getByRole("link", { name: "Back to Customers" });
+
+  // The box is set as asked before the button is pressed.
+  async importFromExcel({ includeBalances }: { includeBalances: boolean }) {
+    const box = this.page.getByLabel("Include opening balances from the Balance Owed column", { exact: true });
+    if ((await box.getAttribute("aria-checked")) !== String(includeBalances)) await box.click();
+    await this.page.getByRole("button", { name: "Import from Excel", exact: true }).click();
+  }
 }

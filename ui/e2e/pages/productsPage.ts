@@ -15,6 +15,8 @@ export class ProductsPage {
   readonly row = (name: string) =>
     this.page.getByRole("row").filter({ has: this.page.getByRole("cell").filter({ hasText: name }) });
   readonly footer = () => this.page.getByText(/ total$/);
+  readonly includeStock = () => this.page.getByLabel("Include starting stock", { exact: true });
+  readonly stockSource = () => this.field("products-import-stock-account");
 
   // Through the Manage menu, as a shopkeeper gets there.
   async open() {

@@ -31,4 +31,11 @@ export class SuppliersPage {
   async cells(name: string): Promise<string[]> {
     return this.row(name).getByRole("cell").allTextContents();
   }
+
+  // The box is set as asked before the button is pressed.
+  async importFromExcel({ includeBalances }: { includeBalances: boolean }) {
+    const box = this.page.getByLabel("Include opening balances from the Balance column", { exact: true });
+    if ((await box.getAttribute("aria-checked")) !== String(includeBalances)) await box.click();
+    await this.page.getByRole("button", { name: "Import from Excel", exact: true }).click();
+  }
 }

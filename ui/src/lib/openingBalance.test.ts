@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { openingAccounts, readOpeningBalance, type PartyKind } from "./openingBalance";
+import { importOpeningAccounts, openingAccounts, readOpeningBalance, type PartyKind } from "./openingBalance";
 
 const BOTH = { default_ar_account_id: 3, default_ap_account_id: 7, default_opening_balance_equity_account_id: 12 };
 
@@ -68,5 +68,28 @@ describe("the accounts an opening balance posts to", () => {
   it("a customer's balance does not need Accounts Payable, nor a supplier's Receivable", () => {
     expect(openingAccounts("customer", { ...BOTH, default_ap_account_id: null }).ok).toBe(true);
     expect(openingAccounts("supplier", { ...BOTH, default_ar_account_id: null }).ok).toBe(true);
+  });
+});
+
+describe("the accounts an import posts opening balances to", () => {
+  it("are none when the balances were not asked for, whatever Settings holds", () => {
+    const none = { ok: true, value: { partyAccountId: null, offsetAccountId: null } };
+    expect(importOpeningAccounts("supplier", BOTH, false)).toEqual(none);
+    expect(importOpeningAccounts("customer", undefined, false)).toEqual(none);
+  });
+
+  it.each<{ kind: PartyKind; unset: keyof typeof BOTH; names: string }>([
+    { kind: "customer", unset: "default_ar_account_id", names: "Accounts Receivable" },
+    { kind: "supplier", unset: "default_ap_account_id", names: "Accounts Payable" },
+    { kind: "supplier", unset: "default_opening_balance_equity_account_id", names: "Opening balances offset to" },
+  ])("asked for, a $kind import without $unset is refused naming $names", ({ kind, unset, names }) => {
+    expect(importOpeningAccounts(kind, { ...BOTH, [unset]: null }, true)).toEqual({
+      ok: false,
+      message: `choose a default "${names}" account in Settings before importing opening balances`,
+    });
+  });
+
+  it("asked for with both defaults set, posts to the party's account and the offset", () => {
+    expect(importOpeningAccounts("customer", BOTH, true)).toEqual({ ok: true, value: { partyAccountId: 3, offsetAccountId: 12 } });
   });
 });

@@ -31,13 +31,14 @@ export interface OpeningAccounts {
 export function openingAccounts(
   kind: PartyKind,
   settings: Pick<AppSettings, AccountField> | undefined,
+  doing: "entering" | "importing" = "entering",
 ): Entry<OpeningAccounts> {
   if (settings === undefined) return { ok: false, message: "the settings have not loaded yet" };
   const ids: number[] = [];
   for (const { field, label } of OPENING_ACCOUNTS[kind]) {
     const id = settings[field];
     if (id === null || id === undefined) {
-      return { ok: false, message: `choose a default "${label}" account in Settings before entering opening balances` };
+      return { ok: false, message: `choose a default "${label}" account in Settings before ${doing} opening balances` };
     }
     ids.push(id);
   }
@@ -64,4 +65,16 @@ export function readOpeningBalance(
   const accounts = openingAccounts(kind, settings);
   if (!accounts.ok) return accounts;
   return { ok: true, value: { cents: amount.value, accounts: accounts.value } };
+}
+
+// The accounts an import posts its opening balances to: none when the shop
+// did not ask for balances; refused, naming the account, when it asked and
+// Settings lacks one, rather than importing every row without its balance.
+export function importOpeningAccounts(
+  kind: PartyKind,
+  settings: Pick<AppSettings, AccountField> | undefined,
+  includeBalances: boolean,
+): Entry<{ partyAccountId: number | null; offsetAccountId: number | null }> {
+  if (!includeBalances) return { ok: true, value: { partyAccountId: null, offsetAccountId: null } };
+  return openingAccounts(kind, settings, "importing");
 }

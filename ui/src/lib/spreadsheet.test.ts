@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi, type Mock } from "vitest";
-import { exportSpreadsheet, importSpreadsheet } from "./spreadsheet";
+import { exportSpreadsheet, importAndReport, importReport, importSpreadsheet } from "./spreadsheet";
 
 let invoke: Mock<(command: string, args: Record<string, unknown>) => Promise<unknown>>;
 let shell: Mock<(op: string, args: Record<string, unknown>) => Promise<unknown>>;
@@ -74,5 +74,72 @@ describe("spreadsheet import", () => {
     await expect(importSpreadsheet("import_suppliers", { created_by: 1 })).resolves.toBeNull();
     expect(shell).toHaveBeenCalledWith("message", { text: "Import failed: Error: file not found" });
     expect(invoke).not.toHaveBeenCalled();
+  });
+});
+
+describe("the import report", () => {
+  it.each([
+    { result: { imported_count: 1, skipped_duplicates: [], errors: [] }, text: "Imported 1 product." },
+    {
+      result: {
+        imported_count: 1,
+        skipped_duplicates: [],
+        errors: [
+          { row_number: 4, reason: "missing name" },
+          { row_number: 6, reason: "invalid price" },
+        ],
+      },
+      text: "Imported 1 product.\n\n2 rows failed: row 4 (missing name); row 6 (invalid price)",
+    },
+    {
+      result: {
+        imported_count: 0,
+        skipped_duplicates: [
+          { row_number: 2, name: "Salt" },
+          { row_number: 3, name: "Green tea" },
+        ],
+        errors: [{ row_number: 5, reason: "invalid cost" }],
+      },
+      text: "Imported 0 products.\n\nSkipped 2 duplicates: Salt, Green tea\n\n1 row failed: row 5 (invalid cost)",
+    },
+    {
+      result: { imported_count: 3, skipped_duplicates: [{ row_number: 2, name: "Salt" }], errors: [] },
+      text: "Imported 3 products.\n\nSkipped 1 duplicate: Salt",
+    },
+  ])("$text", ({ result, text }) => {
+    expect(importReport(result, "product")).toBe(text);
+  });
+});
+
+describe("an import run from a screen", () => {
+  it("reports the result after refreshing the lists", async () => {
+    invoke.mockResolvedValueOnce({ imported_count: 2, skipped_duplicates: [], errors: [] });
+    const order: string[] = [];
+    shell.mockImplementation(async (op: string) => {
+      order.push(op);
+      if (op === "open_file_dialog") return "/tmp/suppliers.xlsx";
+      if (op === "read_file") return "AAEC";
+      return undefined;
+    });
+    const refresh = vi.fn(() => order.push("refresh"));
+    await importAndReport("import_suppliers", { ok: true, value: { created_by: 1 } }, "supplier", refresh);
+    expect(order).toEqual(["open_file_dialog", "read_file", "refresh", "message"]);
+    expect(shell).toHaveBeenLastCalledWith("message", { text: "Imported 2 suppliers." });
+  });
+
+  it("shows a refusal of its fields and opens no file dialog", async () => {
+    const refresh = vi.fn();
+    await importAndReport("import_customers", { ok: false, message: "the settings have not loaded yet" }, "customer", refresh);
+    expect(shellOps()).toEqual(["message"]);
+    expect(invoke).not.toHaveBeenCalled();
+    expect(refresh).not.toHaveBeenCalled();
+  });
+
+  it("refreshes nothing after a failed import", async () => {
+    invoke.mockRejectedValueOnce("the workbook has no sheet");
+    const refresh = vi.fn();
+    await importAndReport("import_products", { ok: true, value: { created_by: 1 } }, "product", refresh);
+    expect(refresh).not.toHaveBeenCalled();
+    expect(shell).toHaveBeenLastCalledWith("message", { text: "Import failed: Error: the workbook has no sheet" });
   });
 });

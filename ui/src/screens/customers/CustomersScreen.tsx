@@ -1,9 +1,11 @@
 // The customers list: one page of credit customers with what each owes, a
 // search over names and phones, and the panels that add and edit them.
 import { Download, MoreHorizontal, Plus, Search } from "lucide-react";
+import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { Link } from "react-router";
 
+import { ImportButton, ImportHint, IncludeBox } from "../../components/SpreadsheetImport";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../components/ui/dropdown-menu";
@@ -17,7 +19,9 @@ import { invoke, mayRun, type Customer } from "../../lib/commands";
 import { countText } from "../../lib/format";
 import { usePagedList, type PageQuery } from "../../lib/pagedList";
 import { queryKeys } from "../../lib/queryClient";
-import { exportSpreadsheet } from "../../lib/spreadsheet";
+import { importOpeningAccounts } from "../../lib/openingBalance";
+import { useSettings } from "../../lib/settings";
+import { exportSpreadsheet, importAndReport } from "../../lib/spreadsheet";
 import { useCurrentUser } from "../../session/currentUser";
 import { InvoiceEditor } from "../invoices/InvoiceEditor";
 import { AddCustomerPanel, EditCustomerPanel } from "./CustomerPanels";
@@ -37,8 +41,30 @@ export function CustomersScreen() {
   const [editing, setEditing] = useState<Customer | null>(null);
   // The customer the invoice editor is open for; closing the editor clears it.
   const [invoicing, setInvoicing] = useState<number | null>(null);
+  const user = useCurrentUser();
+  const settings = useSettings();
+  const client = useQueryClient();
+  const [includeBalances, setIncludeBalances] = useState(false);
   // The workbook is for owners and bookkeepers; a cashier is not offered it.
-  const exports = mayRun("export_customers_bytes", useCurrentUser()?.role);
+  const exports = mayRun("export_customers_bytes", user?.role);
+  const imports = mayRun("import_customers_bytes", user?.role);
+
+  const importCustomers = () => {
+    const accounts = importOpeningAccounts("customer", settings.data, includeBalances);
+    const fields = accounts.ok
+      ? {
+          ok: true as const,
+          value: {
+            created_by: user?.id ?? 0,
+            ar_account_id: accounts.value.partyAccountId,
+            offset_account_id: accounts.value.offsetAccountId,
+          },
+        }
+      : accounts;
+    return importAndReport("import_customers", fields, "customer", () => {
+      void client.invalidateQueries({ queryKey: queryKeys.customers });
+    });
+  };
   // Nothing to show but the failure: no empty table, no count of 0.
   const failed = list.error !== null && list.items.length === 0;
 
@@ -58,6 +84,18 @@ export function CustomersScreen() {
                 <Download aria-hidden="true" />
                 Export to Excel
               </Button>
+            )}
+            {imports && (
+              <>
+                <ImportButton onImport={importCustomers} />
+                <IncludeBox
+                  id="customers-import-balances"
+                  label="Include opening balances from the Balance Owed column"
+                  checked={includeBalances}
+                  onChange={setIncludeBalances}
+                />
+                <ImportHint text="Importing? Use the same column order as an exported file — export once to get a template, even with no customers yet." />
+              </>
             )}
             <Button onClick={() => setAdding(true)}>
               <Plus aria-hidden="true" />

@@ -2,8 +2,10 @@
 // quantities and their value at cost, a page at a time, and the panels that
 // add, edit and move stock.
 import { Download, MoreHorizontal, Plus, Search } from "lucide-react";
+import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 
+import { ImportButton, IncludeBox } from "../../components/SpreadsheetImport";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
@@ -20,9 +22,11 @@ import { usePagedList } from "../../lib/pagedList";
 import { isLowStock, LOW_STOCK_BADGE, lowStockThreshold, stockValueCents } from "../../lib/products";
 import { queryKeys } from "../../lib/queryClient";
 import { useSettings } from "../../lib/settings";
-import { exportSpreadsheet } from "../../lib/spreadsheet";
+import { exportSpreadsheet, importAndReport } from "../../lib/spreadsheet";
 import { useCurrentUser } from "../../session/currentUser";
+import { AccountSelect } from "./parts";
 import { AddProductPanel, EditProductPanel } from "./ProductPanels";
+import { importStockAccounts } from "./productForms";
 import { AdjustStockPanel, TransferStockPanel } from "./StockPanels";
 
 const COLUMNS = 8;
@@ -41,8 +45,21 @@ export function ProductsScreen() {
   const [editing, setEditing] = useState<Product | null>(null);
   const [adjusting, setAdjusting] = useState<Product | null>(null);
   const [transferring, setTransferring] = useState<Product | null>(null);
+  const [includeStock, setIncludeStock] = useState(false);
+  const [stockSourceId, setStockSourceId] = useState<number | null>(null);
+  const client = useQueryClient();
   const threshold = lowStockThreshold(settings.data);
   const taxOn = (settings.data?.tax_rate_bps ?? 0) > 0;
+
+  const importProducts = () => {
+    const accounts = importStockAccounts(includeStock, stockSourceId, settings.data?.default_inventory_account_id);
+    const fields = accounts.ok ? { ok: true as const, value: { created_by: user?.id ?? 0, ...accounts.value } } : accounts;
+    return importAndReport("import_products", fields, "product", () => {
+      for (const queryKey of [queryKeys.products, queryKeys.trialBalance, queryKeys.accounts]) {
+        void client.invalidateQueries({ queryKey });
+      }
+    });
+  };
   // Nothing to show but the failure: no empty table, no count of 0.
   const failed = list.error !== null && list.items.length === 0;
 
@@ -77,6 +94,19 @@ export function ProductsScreen() {
               <Download aria-hidden="true" />
               Export to Excel
             </Button>
+            <ImportButton size="sm" onImport={importProducts} />
+            <IncludeBox id="products-import-stock" label="Include starting stock" checked={includeStock} onChange={setIncludeStock} />
+          </div>
+        )}
+        {exports && includeStock && (
+          <div className="max-w-sm">
+            <AccountSelect
+              id="products-import-stock-account"
+              type="asset"
+              value={stockSourceId}
+              onChange={setStockSourceId}
+              placeholder="Where did this value come from?"
+            />
           </div>
         )}
 

@@ -5,6 +5,7 @@ import {
   adjustmentChange,
   adjustStockInput,
   emptyNewProduct,
+  importStockAccounts,
   newProductInput,
   productFieldsOf,
   reasonText,
@@ -170,5 +171,33 @@ describe("movement reasons", () => {
     ["purchase", "Purchase"],
   ])("%s shows as %s", (reason, text) => {
     expect(reasonText(reason)).toBe(text);
+  });
+});
+
+describe("the accounts a catalogue import books starting stock against", () => {
+  const none = { ok: true, value: { inventory_account_id: null, offset_account_id: null } };
+  it.each([
+    { include: false, source: null, inventory: null, read: none },
+    { include: false, source: 4, inventory: undefined, read: none },
+    {
+      include: true,
+      source: null,
+      inventory: 3,
+      read: {
+        ok: false,
+        message: 'You checked "include starting stock" but haven\'t selected an account for it. Please choose an account before importing.',
+      },
+    },
+    // Rows would otherwise come in without their stock while the import reports success.
+    {
+      include: true,
+      source: 4,
+      inventory: null,
+      read: { ok: false, message: "set a default Inventory account in Settings before importing starting stock" },
+    },
+    { include: true, source: 4, inventory: undefined, read: { ok: false, message: "the settings have not loaded yet" } },
+    { include: true, source: 4, inventory: 3, read: { ok: true, value: { inventory_account_id: 3, offset_account_id: 4 } } },
+  ])("ticked $include, paid from $source, inventory $inventory", ({ include, source, inventory, read }) => {
+    expect(importStockAccounts(include, source, inventory)).toEqual(read);
   });
 });

@@ -173,3 +173,32 @@ export function reasonText(reason: string): string {
     .map((word) => (word === "" ? word : word[0].toUpperCase() + word.slice(1)))
     .join(" ");
 }
+
+export interface ImportStockAccounts {
+  inventory_account_id: number | null;
+  offset_account_id: number | null;
+}
+
+// The accounts a catalogue import books starting stock against: none while
+// "Include starting stock" is unticked. Ticked, both must be known before a
+// file is asked for: otherwise every row would come in without its stock and
+// the import would still report success.
+export function importStockAccounts(
+  includeStock: boolean,
+  offsetAccountId: number | null,
+  inventoryAccountId: number | null | undefined,
+): Entry<ImportStockAccounts> {
+  if (!includeStock) return { ok: true, value: { inventory_account_id: null, offset_account_id: null } };
+  if (offsetAccountId === null) {
+    return {
+      ok: false,
+      message:
+        'You checked "include starting stock" but haven\'t selected an account for it. Please choose an account before importing.',
+    };
+  }
+  if (inventoryAccountId === undefined) return { ok: false, message: "the settings have not loaded yet" };
+  if (inventoryAccountId === null) {
+    return { ok: false, message: "set a default Inventory account in Settings before importing starting stock" };
+  }
+  return { ok: true, value: { inventory_account_id: inventoryAccountId, offset_account_id: offsetAccountId } };
+}

@@ -5,6 +5,7 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Download, Plus } from "lucide-react";
 import { useState, type FormEvent } from "react";
 
+import { ImportButton, ImportHint, IncludeBox } from "../../components/SpreadsheetImport";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
 import { Input } from "../../components/ui/input";
@@ -14,9 +15,9 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from ".
 import { failureText } from "../../gate/errorText";
 import { invoke, type NewSupplierInput } from "../../lib/commands";
 import { countText } from "../../lib/format";
-import { readOpeningBalance } from "../../lib/openingBalance";
+import { importOpeningAccounts, readOpeningBalance } from "../../lib/openingBalance";
 import { queryKeys } from "../../lib/queryClient";
-import { exportSpreadsheet } from "../../lib/spreadsheet";
+import { exportSpreadsheet, importAndReport } from "../../lib/spreadsheet";
 import { useSettings } from "../../lib/settings";
 import { useSuppliers } from "../../lib/suppliers";
 import { useCurrentUser } from "../../session/currentUser";
@@ -26,7 +27,28 @@ const COLUMNS = 3;
 
 export function SuppliersScreen() {
   const suppliers = useSuppliers();
+  const settings = useSettings();
+  const user = useCurrentUser();
+  const client = useQueryClient();
   const [adding, setAdding] = useState(false);
+  const [includeBalances, setIncludeBalances] = useState(false);
+
+  const importSuppliers = () => {
+    const accounts = importOpeningAccounts("supplier", settings.data, includeBalances);
+    const fields = accounts.ok
+      ? {
+          ok: true as const,
+          value: {
+            created_by: user?.id ?? 0,
+            ap_account_id: accounts.value.partyAccountId,
+            offset_account_id: accounts.value.offsetAccountId,
+          },
+        }
+      : accounts;
+    return importAndReport("import_suppliers", fields, "supplier", () => {
+      void client.invalidateQueries({ queryKey: queryKeys.suppliers });
+    });
+  };
 
   return (
     <Card className="overflow-hidden">
@@ -45,6 +67,14 @@ export function SuppliersScreen() {
               <Download aria-hidden="true" />
               Export to Excel
             </Button>
+            <ImportButton onImport={importSuppliers} />
+            <IncludeBox
+              id="suppliers-import-balances"
+              label="Include opening balances from the Balance column"
+              checked={includeBalances}
+              onChange={setIncludeBalances}
+            />
+            <ImportHint text="Importing? Use the same column order as an exported file — export once to get a template, even with no suppliers yet." />
             <Button onClick={() => setAdding(true)}>
               <Plus aria-hidden="true" />
               Add supplier
