@@ -18,6 +18,8 @@ import { AccountLedgerScreen } from "../screens/ledger/AccountLedgerScreen";
 import { ChartOfAccountsScreen } from "../screens/ledger/ChartOfAccountsScreen";
 import { TrialBalanceScreen } from "../screens/ledger/TrialBalanceScreen";
 import { ProductsScreen } from "../screens/products/ProductsScreen";
+import { PurchaseOrderDetailScreen } from "../screens/purchaseOrders/PurchaseOrderDetailScreen";
+import { PurchaseOrdersScreen } from "../screens/purchaseOrders/PurchaseOrdersScreen";
 import { PendingPaymentsScreen } from "../screens/reconciliation/PendingPaymentsScreen";
 import { ReconciliationScreen } from "../screens/reconciliation/ReconciliationScreen";
 import { RegisterScreen } from "../screens/register/RegisterScreen";
@@ -63,8 +65,8 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   { path: "reconciliation", title: "Reconciliation", command: "get_mobile_money_transactions_page", element: <ReconciliationScreen /> },
   { path: "alerts/", title: "Alerts", command: "list_products", element: <AlertsScreen /> },
   { path: "suppliers", title: "Suppliers", command: "list_suppliers", element: <SuppliersScreen /> },
-  { path: "purchase-orders", title: "Purchase Orders", command: "list_purchase_orders", element: <ScreenPlaceholder title="Purchase Orders" /> },
-  { path: "purchase-orders/:id", title: "Purchase Order", command: "get_purchase_order_details", element: <ScreenPlaceholder title="Purchase Order" /> },
+  { path: "purchase-orders", title: "Purchase Orders", command: "list_purchase_orders", element: <PurchaseOrdersScreen /> },
+  { path: "purchase-orders/:id", title: "Purchase Order", command: "get_purchase_order_details", element: <PurchaseOrderDetailScreen /> },
   { path: "users", title: "Staff accounts", command: "list_users", element: <StaffScreen /> },
   // The path's spelling is the one every link uses.
   { path: "activites", title: "Activities", command: "get_journal_entries_page", element: <ActivitiesScreen /> },
