@@ -120,7 +120,7 @@ async function settled(page: Page, busy: string) {
 }
 
 describe("drafting and receiving an order", () => {
-  it("drafts an order with a product made on its line, then receives it into the store and the warehouse", async () => {
+  it("drafts an order with a product made on its line, at the running total shown", async () => {
     const current = await openOrders(async (shop) => {
       await seedSupplier(shop, "Juba Wholesale");
       await seedProduct(shop, "Rice 5kg", 750);
@@ -154,7 +154,26 @@ describe("drafting and receiving an order", () => {
       expect.objectContaining({ name: "Cooking oil 1L", price_cents: 1200, cost_cents: 925, stock_qty: 0, is_taxable: true }),
     );
     await screenshot(current.page, "purchase-orders-list");
+    const saved = await orderDetail(current, order.id);
+    expect(saved.items.map(({ product_name, qty, unit_cost_cents }) => ({ product_name, qty, unit_cost_cents }))).toEqual([
+      { product_name: "Rice 5kg", qty: 1000, unit_cost_cents: 750 },
+      { product_name: "Cooking oil 1L", qty: 4, unit_cost_cents: 925 },
+    ]);
+  });
 
+  it("receives a draft from its detail into the store and the warehouse", async () => {
+    let orderId = 0;
+    const current = await openOrders(async (shop) => {
+      const supplier = await seedSupplier(shop, "Juba Wholesale");
+      const rice = await seedProduct(shop, "Rice 5kg", 750);
+      const oil = await seedProduct(shop, "Cooking oil 1L", 925);
+      orderId = await seedDraft(shop, supplier, [
+        { product_id: rice, qty: 1000, unit_cost_cents: 750 },
+        { product_id: oil, qty: 4, unit_cost_cents: 925 },
+      ]);
+    });
+    const { screen } = current;
+    const order = { id: orderId, order_date: "2024-01-15" };
     await screen.openOrder("Juba Wholesale");
     await screen.text(`PO #${order.id} — Juba Wholesale`).waitFor();
     expect(await screen.itemCells("Rice 5kg")).toEqual(["Rice 5kg", "1000", "$7.50", "$7500.00", "StoreWarehouse"]);
