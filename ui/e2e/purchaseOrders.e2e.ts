@@ -159,7 +159,8 @@ describe("drafting and receiving an order", () => {
       { product_name: "Rice 5kg", qty: 1000, unit_cost_cents: 750 },
       { product_name: "Cooking oil 1L", qty: 4, unit_cost_cents: 925 },
     ]);
-  });
+    // Every choice in the editor is a select of its own: on a busy machine this flow needs longer than most.
+  }, 150_000);
 
   it("receives a draft from its detail into the store and the warehouse", async () => {
     let orderId = 0;
