@@ -195,6 +195,28 @@ describe("drafting and receiving an order", () => {
       ]),
     );
     expect((await orderDetail(current, order.id)).status).toBe("received");
+
+    // The printed order, on screen and in the print area, printed under its own title.
+    await screen.button("Print").click();
+    const printed = screen.printDialog();
+    await printed.waitFor();
+    const number = `No. ${String(order.id).padStart(6, "0")}`;
+    for (const text of [number, `Date: ${order.order_date}`, "Status: Received", "$7500.00", "$37.00", "$7537.00"]) {
+      await printed.getByText(text, { exact: true }).first().waitFor();
+    }
+    expect(await current.page.locator("#po-print-area").textContent()).toContain(number);
+    await screenshot(current.page, "purchase-order-printed");
+    await current.page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { printedTitles: string[] }).printedTitles = seen;
+      window.print = () => void seen.push(document.title);
+    });
+    const before = await current.page.title();
+    await printed.getByRole("button", { name: "Print", exact: true }).click();
+    expect(await current.page.evaluate(() => (window as unknown as { printedTitles: string[] }).printedTitles)).toEqual([`PO-${order.id}`]);
+    expect(await current.page.title()).toBe(before);
+    await printed.getByRole("button", { name: "Close", exact: true }).first().click();
+    await printed.waitFor({ state: "detached" });
   });
 
   it("refuses a line whose quantity is 0 or letters and creates nothing", async () => {

@@ -2,7 +2,7 @@
 // draft is edited, deleted or received with each line's place chosen; a
 // received order takes goods back to the supplier line by line; every
 // return so far is listed with its journal entry.
-import { ArrowLeft, Pencil, Trash2 } from "lucide-react";
+import { ArrowLeft, Pencil, Printer, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
@@ -30,6 +30,7 @@ import { useCurrentUser } from "../../session/currentUser";
 import { OrderEditor } from "./OrderEditor";
 import { editorOf, receiveLocations, receivingAccounts, returnLines, type EditorState } from "./orderForms";
 import { ReceivingNotice, StatusBadge } from "./parts";
+import { PrintPurchaseOrderDialog } from "./PrintedPurchaseOrder";
 
 export function PurchaseOrderDetailScreen() {
   const params = useParams();
@@ -54,6 +55,7 @@ function OrderCard({ order }: { order: PurchaseOrderDetail }) {
   const [editorOpen, setEditorOpen] = useState(false);
   // Filled from the order when first shown; afterwards it holds what was typed or saved.
   const [editor, setEditor] = useState<EditorState | null>(null);
+  const [printing, setPrinting] = useState(false);
   const [locations, setLocations] = useState<Record<number, FulfillmentLocation>>({});
   const accounts = receivingAccounts(settings.data);
   const notReady = settings.data !== undefined && accounts === null;
@@ -92,6 +94,10 @@ function OrderCard({ order }: { order: PurchaseOrderDetail }) {
             <p className="text-sm text-muted-foreground">{order.order_date}</p>
           </div>
           <div className="flex items-center gap-2">
+            <Button variant="outline" size="sm" onClick={() => setPrinting(true)}>
+              <Printer aria-hidden="true" />
+              Print
+            </Button>
             <StatusBadge status={order.status} />
           </div>
         </div>
@@ -176,6 +182,7 @@ function OrderCard({ order }: { order: PurchaseOrderDetail }) {
           newOrderDate={() => postingDate()}
         />
       )}
+      <PrintPurchaseOrderDialog order={order} open={printing} onOpenChange={setPrinting} />
     </Card>
   );
 }
