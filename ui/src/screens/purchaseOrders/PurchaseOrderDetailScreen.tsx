@@ -6,7 +6,7 @@ import { ArrowLeft, Pencil, Printer, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 
-import { routeId } from "../../app/routeId";
+import { routeId } from "../../lib/routeId";
 import { Button, buttonClasses } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
 import { Refusal } from "../../components/ui/form-field";
