@@ -9,5 +9,7 @@ export default defineConfig({
   test: {
     include: ["src/**/*.contract.test.ts"],
     environment: "node",
+    // Starting the bridge and printing its table can take many seconds on a busy machine.
+    testTimeout: 60_000,
   },
 });
