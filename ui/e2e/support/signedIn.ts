@@ -28,6 +28,8 @@ export interface ShopOptions {
   businessName?: string;
   // The default chart of accounts, as the first-user screen's box sets it up.
   seedAccounts?: boolean;
+  // Runs on the browser context before the page first loads.
+  beforeLoad?: (context: BrowserContext) => Promise<void>;
 }
 
 // The primary role, the owner (signed in on the bridge's session by
@@ -73,6 +75,7 @@ export async function signedInAs(
   try {
     const staff = await setUpShop(bridge, options);
     const { context, page } = await newPage(browser);
+    await options.beforeLoad?.(context);
     const login = new PinLoginPage(page);
     await page.goto(bridge.url);
     await login.signIn(staff[role].pin);

@@ -10,6 +10,7 @@ import { ActivitiesScreen } from "../screens/activities/ActivitiesScreen";
 import { AlertsScreen } from "../screens/alerts/AlertsScreen";
 import { CustomerDetailScreen } from "../screens/customers/CustomerDetailScreen";
 import { CustomersScreen } from "../screens/customers/CustomersScreen";
+import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
 import { InvoiceDetailScreen } from "../screens/invoices/InvoiceDetailScreen";
 import { InvoicesScreen } from "../screens/invoices/InvoicesScreen";
 import { JournalEntryScreen } from "../screens/journal/JournalEntryScreen";
@@ -23,6 +24,14 @@ import { PurchaseOrdersScreen } from "../screens/purchaseOrders/PurchaseOrdersSc
 import { PendingPaymentsScreen } from "../screens/reconciliation/PendingPaymentsScreen";
 import { ReconciliationScreen } from "../screens/reconciliation/ReconciliationScreen";
 import { RegisterScreen } from "../screens/register/RegisterScreen";
+import { BalanceSheetScreen } from "../screens/reports/BalanceSheetScreen";
+import { CashFlowScreen } from "../screens/reports/CashFlowScreen";
+import { CustomerAgingScreen } from "../screens/reports/CustomerAgingScreen";
+import { EquityStatementScreen } from "../screens/reports/EquityStatementScreen";
+import { IncomeStatementScreen } from "../screens/reports/IncomeStatementScreen";
+import { InventoryValuationScreen } from "../screens/reports/InventoryValuationScreen";
+import { ReportsHubScreen } from "../screens/reports/ReportsHubScreen";
+import { SupplierStatementsScreen } from "../screens/reports/SupplierStatementsScreen";
 import { SaleDetailScreen } from "../screens/sales/SaleDetailScreen";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { StaffScreen } from "../screens/staff/StaffScreen";
@@ -45,7 +54,7 @@ export const DASHBOARD: ScreenRoute = {
   path: "/",
   title: "Overview",
   command: "get_trial_balance",
-  element: <ScreenPlaceholder title="Overview" />,
+  element: <DashboardScreen />,
 };
 
 // The children of the main layout "/", in the order of the table they come from.
@@ -71,14 +80,14 @@ export const MAIN_SCREENS: readonly ScreenRoute[] = [
   // The path's spelling is the one every link uses.
   { path: "activites", title: "Activities", command: "get_journal_entries_page", element: <ActivitiesScreen /> },
   { path: "sales/:id", title: "Sale", command: "get_sale_detail", element: <SaleDetailScreen /> },
-  { path: "report", title: "Reports", command: "get_balance_sheet", element: <ScreenPlaceholder title="Reports" /> },
-  { path: "report/inventory-valuation", title: "Inventory Valuation", command: "list_products", element: <ScreenPlaceholder title="Inventory Valuation" /> },
-  { path: "report/customer-aging", title: "Customer Statements — AR Aging", command: "get_ar_aging", element: <ScreenPlaceholder title="Customer Statements — AR Aging" /> },
-  { path: "report/income-statement", title: "Income Statement", command: "get_income_statement", element: <ScreenPlaceholder title="Income Statement" /> },
-  { path: "report/supplier-statements", title: "Supplier Statements", command: "list_suppliers", element: <ScreenPlaceholder title="Supplier Statements" /> },
-  { path: "report/balance-sheet", title: "Balance Sheet", command: "get_balance_sheet", element: <ScreenPlaceholder title="Balance Sheet" /> },
-  { path: "report/cash-flow", title: "Cash Flow", command: "get_cash_flow", element: <ScreenPlaceholder title="Cash Flow" /> },
-  { path: "/report/equity-statement", title: "Statement of Changes in Equity", command: "get_equity_statement", element: <ScreenPlaceholder title="Statement of Changes in Equity" /> },
+  { path: "report", title: "Reports", command: "get_balance_sheet", element: <ReportsHubScreen /> },
+  { path: "report/inventory-valuation", title: "Inventory Valuation", command: "list_products", element: <InventoryValuationScreen /> },
+  { path: "report/customer-aging", title: "Customer Statements — AR Aging", command: "get_ar_aging", element: <CustomerAgingScreen /> },
+  { path: "report/income-statement", title: "Income Statement", command: "get_income_statement", element: <IncomeStatementScreen /> },
+  { path: "report/supplier-statements", title: "Supplier Statements", command: "list_suppliers", element: <SupplierStatementsScreen /> },
+  { path: "report/balance-sheet", title: "Balance Sheet", command: "get_balance_sheet", element: <BalanceSheetScreen /> },
+  { path: "report/cash-flow", title: "Cash Flow", command: "get_cash_flow", element: <CashFlowScreen /> },
+  { path: "/report/equity-statement", title: "Statement of Changes in Equity", command: "get_equity_statement", element: <EquityStatementScreen /> },
   { path: "pending-payments", title: "Pending SMS Payments", command: "get_pending_sms_payments_page", element: <PendingPaymentsScreen /> },
 ];
 
