@@ -249,6 +249,17 @@ async function postMonth(bridge: RunningBridge, owner: StaffMember) {
   return accounts;
 }
 
+// One day's trade for the cases that need figures but not the whole month:
+//   opening stock 20 × 8.00      Inventory 160.00 / Owner's Equity 160.00
+//   cash sale 4 × 15.00          Cash 60.00 / Sales 60.00; COGS 32.00 / Inventory 32.00
+// Assets 188.00 = equity 160.00 + earnings 28.00.
+async function postDay(bridge: RunningBridge, owner: StaffMember) {
+  const accounts = await defaults(bridge);
+  const rice = await addRice(bridge, owner, accounts);
+  await sell(bridge, owner, accounts, rice, 4, "cash");
+  return accounts;
+}
+
 // The statements' figures from the trial balance and the chart alone, as a
 // bookkeeper would add them up: each type's normal balance.
 async function ledgerTotals(bridge: RunningBridge) {
@@ -281,10 +292,8 @@ describe("the dashboard", () => {
   it("shows cash, profit, receivables, the margin and the activities after a sale and an expense", async () => {
     session = await signedInAs(browser, "owner");
     const { bridge, user, page } = session;
-    const accounts = await defaults(bridge);
-    const rice = await addRice(bridge, user, accounts);
-    // 4 × 15.00 in cash (COGS 32.00), then electricity of 7.00 from the till.
-    await sell(bridge, user, accounts, rice, 4, "cash");
+    // The day's sale, then electricity of 7.00 from the till.
+    const accounts = await postDay(bridge, user);
     await payExpense(bridge, user, accounts, 700);
     // Customers who owe 50.00 from before, and nothing.
     for (const [name, phone, cents] of [
@@ -341,7 +350,8 @@ describe("the dashboard", () => {
 });
 
 describe("the statements over a posted month", () => {
-  it("agree with the trial balance and the hand-worked figures, on the hub and on each page", async () => {
+  // One posted month for every page: the longest case here, hence its own time limit.
+  it("agree with the trial balance and the hand-worked figures, on the hub and on every report page", { timeout: 150_000 }, async () => {
     session = await signedInAs(browser, "bookkeeper");
     const current = session;
     const { bridge, staff, page } = current;
@@ -450,15 +460,8 @@ describe("the statements over a posted month", () => {
       ["Ending Equity", closing],
     ]);
     await screenshot(page, "report-equity-statement");
-  });
 
-  it("values the stock, ages what customers owe and lists what the shop owes suppliers", async () => {
-    session = await signedInAs(browser, "owner");
-    const current = session;
-    const { bridge, user, page } = current;
-    await postMonth(bridge, user);
-    const hub = await openHub(current);
-
+    await page.getByRole("link", { name: "Back to Reports" }).click();
     const inventory = new ReportPage(page, "Inventory Valuation");
     await inventory.openFromHub(hub, "Inventory Valuation");
     await inventory
@@ -469,8 +472,7 @@ describe("the statements over a posted month", () => {
       ["Cooking Oil", "5", "0", "5", "$0.00 ⚠", "$0.00"],
       ["Total Inventory Value", "$200.00"],
     ]);
-    const ledger = await ledgerTotals(bridge);
-    expect(ledger.balanceOf((await defaults(bridge)).inventory)).toBe(20_000);
+    expect(ledger.balanceOf(accounts.inventory)).toBe(20_000);
     await screenshot(page, "report-inventory-valuation");
 
     await page.getByRole("link", { name: "Back to Reports" }).click();
@@ -516,7 +518,7 @@ describe("the exports", () => {
       },
     });
     const { bridge, user, page } = session;
-    await postMonth(bridge, user);
+    await postDay(bridge, user);
     scratch = await mkdtemp(path.join(tmpdir(), "reports-export-"));
     const sheetFile = path.join(scratch, "sheet.xlsx");
     const incomeFile = path.join(scratch, "income.xlsx");
@@ -529,9 +531,9 @@ describe("the exports", () => {
     await balance.button("Export to Excel").click();
     await expect.poll(async () => (await workbookRows(sheetFile).catch(() => [])).length).toBeGreaterThan(0);
     const sheetRows = await workbookRows(sheetFile);
-    expect(sheetRows).toContainEqual(["Total Assets", "268.00"]);
+    expect(sheetRows).toContainEqual(["Total Assets", "188.00"]);
     expect(sheetRows).toContainEqual(["  Current Earnings", "28.00"]);
-    expect(sheetRows).toContainEqual(["Total Liabilities + Equity", "268.00"]);
+    expect(sheetRows).toContainEqual(["Total Liabilities + Equity", "188.00"]);
 
     await page.getByRole("link", { name: "Back to Reports" }).click();
     const income = new ReportPage(page, "Income Statement");
@@ -552,7 +554,7 @@ describe("the exports", () => {
   it("leaves the income statement's export off without a discount account, and the statement still runs", async () => {
     session = await signedInAs(browser, "owner");
     const { bridge, user, page } = session;
-    await postMonth(bridge, user);
+    await postDay(bridge, user);
     const settings = (await bridge.invoke("get_settings")) as Record<string, unknown>;
     await bridge.invoke("update_settings", { settings: { ...settings, default_discount_account_id: null } });
 
@@ -572,9 +574,9 @@ describe("a read that fails", () => {
   it("shows its error with Try again, never $0.00 or nothing owed, and reads again once it can", async () => {
     session = await signedInAs(browser, "owner");
     const { bridge, page, user } = session;
-    await postMonth(bridge, user);
+    await postDay(bridge, user);
     const hub = await openHub(session);
-    await expect.poll(() => hub.headline("Balance Sheet")).toBe("$268.00");
+    await expect.poll(() => hub.headline("Balance Sheet")).toBe("$188.00");
 
     // The window's session ends under the screens: every statement is refused.
     await bridge.invoke("logout");
@@ -597,6 +599,6 @@ describe("a read that fails", () => {
 
     await bridge.invoke("login", { pin: user.pin });
     await dashboard.failure().getByRole("button", { name: "Try again" }).click();
-    await expect.poll(() => dashboard.totalBalance().textContent()).toBe("$48.00");
+    await expect.poll(() => dashboard.totalBalance().textContent()).toBe("$60.00");
   });
 });
