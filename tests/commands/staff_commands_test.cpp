@@ -53,8 +53,14 @@ TEST_F(StaffCommandsTest, CreateUserRefusalsWriteNothing) {
         {R"({"input":{"name":"Dan","pin":444444,"role":"cashier"}})",
          "invalid args `input` for command `create_user`: invalid type: integer `***`, expected a string"},
         {R"({"input":{"name":"Dan","pin":"444444","role":"manager"}})",
-         "invalid args `input` for command `create_user`: unknown variant `manager`, expected one of `owner`, "
+         "invalid args `input` for command `create_user`: unknown variant `***`, expected one of `owner`, "
          "`bookkeeper`, `cashier`"},
+        // The PIN written in the role's place, or as a number in the name's.
+        {R"({"input":["Dan","cashier","444444"]})",
+         "invalid args `input` for command `create_user`: unknown variant `***`, expected one of `owner`, "
+         "`bookkeeper`, `cashier`"},
+        {R"({"input":[444444,"Dan","cashier"]})",
+         "invalid args `input` for command `create_user`: invalid type: integer `***`, expected a string"},
     };
     const auto before = snapshot();
     for (const auto& c : cases) {
@@ -164,6 +170,11 @@ TEST_F(StaffCommandsTest, ReactivationNeedsAFreshPinThatNoActiveStaffMemberUses)
          "invalid args `input` for command `reactivate_user`: invalid type: integer `***`, expected a string"},
         {R"({"input":{"pin":"555555"}})",
          "invalid args `input` for command `reactivate_user`: missing field `user_id`"},
+        // The array form written PIN first.
+        {R"({"input":["555555",4]})",
+         R"(invalid args `input` for command `reactivate_user`: invalid type: string "***", expected i64)"},
+        {R"({"input":[555555.0,"4"]})",
+         "invalid args `input` for command `reactivate_user`: invalid type: floating point `***`, expected i64"},
     };
     const auto before = snapshot();
     for (const auto& c : cases) {

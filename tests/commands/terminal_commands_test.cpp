@@ -150,7 +150,7 @@ TEST_F(TerminalCommandsTest, RefusedSecondariesLeaveTheRoleFileAlone) {
         {"port_zero", R"({"input":{"primary_ip":"10.0.0.2","primary_port":0,"device_token":"t"}})",
          "invalid input: a Secondary terminal needs a valid port number"},
         {"port_out_of_range", R"({"input":{"primary_ip":"10.0.0.2","primary_port":70000,"device_token":"t"}})",
-         invalid_args + "invalid value: integer `70000`, expected u16"},
+         invalid_args + "invalid value: integer `***`, expected u16"},
         {"token_missing", R"({"input":{"primary_ip":"10.0.0.2","primary_port":8420}})",
          invalid_args + "missing field `device_token`"},
         {"token_not_text", R"({"input":{"primary_ip":"10.0.0.2","primary_port":8420,"device_token":918273}})",

@@ -63,18 +63,21 @@ SHOP_FIELDS(RefundLineItemInput,
             field_or("fulfillment_location", &R::fulfillment_location, FulfillmentLocation::Store))
 
 // ---- Staff
+//
+// A record that carries a PIN or token hides the value in every field's
+// refusal: in the array form a value out of place may be the secret itself.
 
 SHOP_FIELDS(NewUserInput,
-            field("name", &R::name, short_text),
+            field("name", &R::name, short_text, secret),
             field("pin", &R::pin, secret),
-            field("role", &R::role))
+            field("role", &R::role, secret))
 
 SHOP_FIELDS(FirstUserInput,
-            field("name", &R::name, short_text),
+            field("name", &R::name, short_text, secret),
             field("pin", &R::pin, secret))
 
 SHOP_FIELDS(ReactivateUserInput,
-            field("user_id", &R::user_id),
+            field("user_id", &R::user_id, secret),
             field("pin", &R::pin, secret))
 
 // ---- Accounts, journal and statements
@@ -384,8 +387,8 @@ SHOP_FIELDS(AppSettings,
             field_or("default_tax_payable_account_id", &R::default_tax_payable_account_id, absent))
 
 SHOP_FIELDS(SaveSecondaryConfigInput,
-            field("primary_ip", &R::primary_ip, short_text),
-            field("primary_port", &R::primary_port),
+            field("primary_ip", &R::primary_ip, short_text, secret),
+            field("primary_port", &R::primary_port, secret),
             field("device_token", &R::device_token, short_text, secret))
 
 SHOP_FIELDS(ReportErrorInput,

@@ -61,6 +61,16 @@ std::string describe_redacted(const FoundValue& found) {
 std::string describe_redacted(const Value& value) { return describe_redacted(found(value)); }
 
 std::string redacted(const FoundValue& found, std::string message) {
+    // An enumeration names the text it did not know, whichever form carried it.
+    constexpr std::string_view variant = "unknown variant `";
+    if (message.starts_with(variant)) {
+        auto end = message.rfind("`, expected ");
+        if (end == std::string::npos) end = message.rfind("`, there are no variants");
+        if (end != std::string::npos && end >= variant.size()) {
+            message.replace(variant.size(), end - variant.size(), "***");
+        }
+        return message;
+    }
     const std::string plain = describe(found);
     if (auto pos = message.find(plain); pos != std::string::npos) {
         message.replace(pos, plain.size(), describe_redacted(found));

@@ -436,7 +436,7 @@ bool TextReader::read_null(bool& is_null) {
 bool TextReader::read_variant(std::span<const std::string_view> texts, std::size_t& index) {
     const auto match = [&](std::string_view text) {
         const auto found = std::ranges::find(texts, text);
-        if (found == texts.end()) return fail_here(unknown_variant(text, texts));
+        if (found == texts.end()) return fail_here(unknown_variant(redacting_ ? "***" : text, texts));
         index = static_cast<std::size_t>(found - texts.begin());
         return true;
     };

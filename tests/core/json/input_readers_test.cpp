@@ -7,9 +7,12 @@
 #include <cctype>
 #include <sstream>
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "core/json/input_limit_probes.hpp"
+#include "json/lan/body.hpp"
+#include "json/lan/records.hpp"
 
 namespace shop {
 namespace {
@@ -42,13 +45,15 @@ R read_ok(std::string_view text) {
 // text, date (a calendar date), secret (a text
 // that is a PIN or token), int, bool, real, port, list,
 // source or e:<a valid text> for an enumeration; a trailing ? marks optional
-// and = defaulted ("int?=" is optional with the default absent).
+// and = defaulted ("int?=" is optional with the default absent), * a field
+// whose refusals hide the value (it shares a record with a PIN or token).
 struct DeclaredField {
     std::string key;
     std::string kind;
     std::string enum_text;
     bool optional = false;
     bool defaulted = false;
+    bool hidden = false;
 };
 
 std::vector<DeclaredField> parse_fields(std::string_view table) {
@@ -60,6 +65,10 @@ std::vector<DeclaredField> parse_fields(std::string_view table) {
         const auto colon = word.find(':');
         f.key = word.substr(0, colon);
         std::string type = word.substr(colon + 1);
+        if (type.ends_with('*')) {
+            f.hidden = true;
+            type.pop_back();
+        }
         if (type.starts_with("e")) {
             const auto second = type.find(':');
             f.enum_text = type.substr(second + 1);
@@ -104,11 +113,11 @@ std::string expectation(const DeclaredField& f) {
 
 // A value of the wrong kind for the field, and the refusal it must give.
 std::pair<json::Value, std::string> wrong_kind(const DeclaredField& f) {
+    const bool hidden = f.hidden || f.kind == "secret";
     if (f.kind == "int" || f.kind == "real" || f.kind == "port") {
-        return {"x", "invalid type: string \"x\", expected " + expectation(f)};
+        return {"x", fmt::format("invalid type: string \"{}\", expected {}", hidden ? "***" : "x", expectation(f))};
     }
-    if (f.kind == "secret") return {5, "invalid type: integer `***`, expected a string"};
-    return {5, "invalid type: integer `5`, expected " + expectation(f)};
+    return {5, fmt::format("invalid type: integer `{}`, expected {}", hidden ? "***" : "5", expectation(f))};
 }
 
 struct KeyTable {
@@ -218,9 +227,9 @@ const std::vector<KeyTable>& key_tables() {
                               "revenue_account_id:int discount_account_id:int cogs_account_id:int "
                               "inventory_account_id:int created_by:int"),
         table<RefundLineItemInput>("RefundLineItemInput", 3, "product_id:int qty:int fulfillment_location:e=:store"),
-        table<NewUserInput>("NewUserInput", 3, "name:text pin:secret role:e:owner"),
-        table<FirstUserInput>("FirstUserInput", 2, "name:text pin:secret"),
-        table<ReactivateUserInput>("ReactivateUserInput", 2, "user_id:int pin:secret"),
+        table<NewUserInput>("NewUserInput", 3, "name:text* pin:secret role:e:owner*"),
+        table<FirstUserInput>("FirstUserInput", 2, "name:text* pin:secret"),
+        table<ReactivateUserInput>("ReactivateUserInput", 2, "user_id:int* pin:secret"),
         table<NewAccountInput>("NewAccountInput", 3, "name:text account_type:e:asset parent_id:int?"),
         table<NewJournalEntryInput>("NewJournalEntryInput", 5,
                                     "entry_date:date memo:text? currency:e:USD lines:list created_by:int"),
@@ -321,7 +330,7 @@ const std::vector<KeyTable>& key_tables() {
                            "device_identifier:text? tax_rate_bps:int= tax_label:text= "
                            "default_tax_payable_account_id:int?="),
         table<SaveSecondaryConfigInput>("SaveSecondaryConfigInput", 3,
-                                        "primary_ip:text primary_port:port device_token:secret"),
+                                        "primary_ip:text* primary_port:port* device_token:secret"),
         table<ReportErrorInput>("ReportErrorInput", 4,
                                 "error_type:text message:text stack_trace:text? context:text?"),
         table<SubmitBugReportInput>("SubmitBugReportInput", 2, "description:text contact_info:text?"),
@@ -509,20 +518,105 @@ TEST(StaffInputs, ReadAndKeepPinsOutOfMessages) {
         {"pin_in_array_form", R"(["A",123456,"owner"])", "invalid type: integer `***`, expected a string"},
         {"pin_before_role", R"({"name":"A","pin":2,"role":1})", "invalid type: integer `***`, expected a string"},
         {"role_unknown", R"({"name":"A","pin":"1","role":"admin"})",
-         "unknown variant `admin`, expected one of `owner`, `bookkeeper`, `cashier`"},
+         "unknown variant `***`, expected one of `owner`, `bookkeeper`, `cashier`"},
         {"role_map_with_value", R"({"name":"A","pin":"1","role":{"owner":1}})",
          "invalid type: integer `1`, expected unit"},
         {"role_two_keys", R"({"name":"A","pin":"1","role":{"owner":null,"cashier":null}})",
          "invalid value: map, expected map with a single key"},
-        {"role_number", R"({"name":"A","pin":"1","role":3})", "invalid type: integer `3`, expected string or map"},
+        {"role_number", R"({"name":"A","pin":"1","role":3})", "invalid type: integer `***`, expected string or map"},
         {"without_role", R"({"name":"A","pin":"1"})", "missing field `role`"},
         {"one_element", R"(["A"])", "invalid length 1, expected struct NewUserInput with 3 elements"},
         {"four_elements", R"(["A","1","owner",null])", "invalid length 4, expected fewer elements in array"},
     });
     expect_cases<ReactivateUserInput>({
-        {"user_id_float", R"({"user_id":4.0,"pin":"1"})", "invalid type: floating point `4.0`, expected i64"},
+        {"user_id_float", R"({"user_id":4.0,"pin":"1"})", "invalid type: floating point `***`, expected i64"},
         {"pin_null", R"({"user_id":4,"pin":null})", "invalid type: null, expected a string"},
     });
+}
+
+// Every record that carries a PIN, token or pairing code, read by both walks
+// with the secret out of place: in each position as text and as a number,
+// under each key, and with the array's values swapped pairwise. No refusal
+// may show it.
+struct SecretRecord {
+    const char* name;
+    std::vector<std::string> values;  // a valid array form, the secret among them
+    std::vector<std::string_view> (*keys)();
+    std::vector<std::string> (*refusals)(std::string_view text);
+};
+
+template <typename R>
+std::vector<std::string_view> keys_of() {
+    std::vector<std::string_view> keys;
+    for (const auto& f : json::RecordSchema<R>::fields()) keys.push_back(f.key);
+    return keys;
+}
+
+template <typename R>
+std::vector<std::string> refusals_of(std::string_view text) {
+    std::vector<std::string> refusals;
+    if (auto value = json::parse(text)) {
+        if (auto record = json::read_as<R>(*value); !record) refusals.push_back(record.error());
+    }
+    if (auto record = json::read_lan_body<R>(text); !record) refusals.push_back(record.error());
+    return refusals;
+}
+
+template <typename R>
+SecretRecord secret_record(const char* name, std::vector<std::string> values) {
+    return {name, std::move(values), &keys_of<R>, &refusals_of<R>};
+}
+
+TEST(StaffInputs, NoRefusalShowsASecretOutOfPlace) {
+    const std::string pin = "246810";
+    const std::string quoted = "\"" + pin + "\"";
+    const std::vector<SecretRecord> records{
+        secret_record<NewUserInput>("NewUserInput", {R"("Ann")", quoted, R"("cashier")"}),
+        secret_record<FirstUserInput>("FirstUserInput", {R"("Ann")", quoted}),
+        secret_record<ReactivateUserInput>("ReactivateUserInput", {"4", quoted}),
+        secret_record<SaveSecondaryConfigInput>("SaveSecondaryConfigInput", {R"("10.0.0.2")", "8080", quoted}),
+        secret_record<network::LoginInput>("LoginInput", {quoted}),
+        secret_record<network::ReactivateUserLanInput>("ReactivateUserLanInput", {"4", quoted}),
+        secret_record<network::PairRequest>("PairRequest", {R"("Till 2")", quoted}),
+    };
+    const auto array = [](const std::vector<std::string>& values) {
+        return "[" + fmt::format("{}", fmt::join(values, ",")) + "]";
+    };
+    const auto object = [](const std::vector<std::string_view>& keys, const std::vector<std::string>& values) {
+        std::vector<std::string> pairs;
+        for (std::size_t i = 0; i < keys.size(); ++i) pairs.push_back(fmt::format("\"{}\":{}", keys[i], values[i]));
+        return "{" + fmt::format("{}", fmt::join(pairs, ",")) + "}";
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.name);
+        const auto keys = record.keys();
+        ASSERT_EQ(keys.size(), record.values.size());
+        std::vector<std::string> forms;
+        for (std::size_t i = 0; i < record.values.size(); ++i) {
+            for (const std::string& secret : {quoted, pin}) {
+                auto values = record.values;
+                values[i] = secret;
+                forms.push_back(array(values));
+                forms.push_back(object(keys, values));
+            }
+            for (std::size_t j = i + 1; j < record.values.size(); ++j) {
+                auto values = record.values;
+                std::swap(values[i], values[j]);
+                forms.push_back(array(values));
+            }
+        }
+        auto reversed = record.values;
+        std::ranges::reverse(reversed);
+        forms.push_back(array(reversed));
+        std::size_t refused = 0;
+        for (const auto& form : forms) {
+            for (const auto& refusal : record.refusals(form)) {
+                ++refused;
+                EXPECT_EQ(refusal.find(pin), std::string::npos) << form << " gave " << refusal;
+            }
+        }
+        EXPECT_GT(refused, 0U) << "no form was refused";
+    }
 }
 
 TEST(StaffInputs, ArgumentLookupWrapsEveryFailure) {
@@ -1175,11 +1269,11 @@ TEST(SettingsAndReportInputs, SecondaryConfigAndReports) {
         {"port_highest", R"({"primary_ip":"a","primary_port":65535,"device_token":"t"})", ""},
         {"port_zero", R"({"primary_ip":"a","primary_port":0,"device_token":"t"})", ""},
         {"port_too_high", R"({"primary_ip":"a","primary_port":65536,"device_token":"t"})",
-         "invalid value: integer `65536`, expected u16"},
+         "invalid value: integer `***`, expected u16"},
         {"port_negative", R"({"primary_ip":"a","primary_port":-1,"device_token":"t"})",
-         "invalid value: integer `-1`, expected u16"},
+         "invalid value: integer `***`, expected u16"},
         {"port_fraction", R"({"primary_ip":"a","primary_port":80.0,"device_token":"t"})",
-         "invalid type: floating point `80.0`, expected u16"},
+         "invalid type: floating point `***`, expected u16"},
         {"port_null", R"({"primary_ip":"a","primary_port":null,"device_token":"t"})",
          "invalid type: null, expected u16"},
         {"role_ignored", R"({"primary_ip":"a","primary_port":1,"device_token":"t","role":"secondary"})", ""},

@@ -135,7 +135,7 @@ SHOP_FIELDS(network::PaymentCandidatesLanInput,
 // ---- Pairing
 
 SHOP_FIELDS(network::PairRequest,
-            field("device_name", &R::device_name),
+            field("device_name", &R::device_name, secret),
             field("code", &R::code, secret))
 
 #undef SHOP_FIELDS

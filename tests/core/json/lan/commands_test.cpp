@@ -156,7 +156,7 @@ TEST(LanPairRequest, ReadsTheDeviceNameAndCode) {
         {"", R"({"device_name":"a","device_name":"b","code":"1"})", "duplicate field `device_name` at line 1 column 32"},
         {"", R"({"code":"1","code":"2"})", "duplicate field `code` at line 1 column 18"},
         {"", R"("Till 2")", R"(invalid type: string "Till 2", expected struct PairRequest at line 1 column 8)"},
-        {"", R"({"device_name":5,"code":"1"})", "invalid type: integer `5`, expected a string at line 1 column 16"},
+        {"", R"({"device_name":5,"code":"1"})", "invalid type: integer `***`, expected a string at line 1 column 16"},
         // The code is a secret: a refusal names its type, never its digits.
         {"", R"({"device_name":"Till 2","code":483920})",
          "invalid type: integer `***`, expected a string at line 1 column 37"},

@@ -517,7 +517,7 @@ TEST(LanUserAndLoginBodies, ReadOrRefuse) {
         {"a user without a name or a role", gives<"create_user">(), R"({"input":{"pin":"654321"}})",
          "missing field `name` at line 1 column 25"},
         {"a role in capitals", gives<"create_user">(), R"({"input":{"role":"Owner"}})",
-         "unknown variant `Owner`, expected one of `owner`, `bookkeeper`, `cashier` at line 1 column 24"},
+         "unknown variant `***`, expected one of `owner`, `bookkeeper`, `cashier` at line 1 column 24"},
         {"a null role", gives<"create_user">(), R"({"input":{"role":null}})", "expected value at line 1 column 18"},
         {"a PIN in a user's record as a number", gives<"create_user">(), R"({"input":["Ayaan",654321]})",
          "invalid type: integer `***`, expected a string at line 1 column 24"},
