@@ -53,8 +53,9 @@ void import_row(CustomerRepository& customers, const SheetRow& row, PhoneKeys& p
     customer.currency = currency_of_cell(row.text(currency));
     customer.guarantor_name = std::move(*guarantor);
     customer.guarantor_phone = std::move(*guarantor_number);
-    // A balance without both accounts would have no opening entry to book.
-    if (ar_account_id && offset_account_id) {
+    // Either account asks for the balance: with the other missing the service
+    // refuses the row rather than the money being dropped unseen.
+    if (ar_account_id || offset_account_id) {
         const CellNumber opening = cents_of_cell(row.text(balance));
         if (opening.reading == NumberReading::Unrepresentable) return fail("invalid opening balance");
         if (auto refusal = json::check_rule(json::amount_ceiling, "opening balance", opening.value)) {

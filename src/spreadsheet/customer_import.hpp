@@ -15,7 +15,8 @@
 
 namespace shop::spreadsheet {
 
-// The opening balance is read only when both accounts are given.
+// The opening balance is read when either account is given (a row with a
+// balance then needs both).
 Result<ImportResult> import_customers_xlsx(CustomerRepository& customers, std::string_view bytes,
                                            std::int64_t created_by, std::optional<std::int64_t> ar_account_id,
                                            std::optional<std::int64_t> offset_account_id);

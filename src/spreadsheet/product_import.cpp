@@ -76,8 +76,9 @@ void import_row(ProductRepository& products, const SheetRow& row, ProductKeys& k
     product.currency = currency_of_cell(row.text(currency));
     product.is_active = true;
     product.is_taxable = is_taxable == YesNo::Yes;
-    // Stock without both accounts would have no opening entry to book.
-    if (inventory_account_id && offset_account_id) {
+    // Either account asks for the starting stock: with the other missing the
+    // service refuses the row rather than the stock being dropped unseen.
+    if (inventory_account_id || offset_account_id) {
         auto store = stock_cell("store quantity", row.text(store_qty));
         if (!store) return fail(std::move(store.error()));
         auto warehouse = stock_cell("warehouse quantity", row.text(warehouse_qty));

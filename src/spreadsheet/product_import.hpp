@@ -17,8 +17,9 @@
 
 namespace shop::spreadsheet {
 
-// The store and warehouse quantities are read only when both accounts are
-// given; `created_by` is the author of the opening entries.
+// The store and warehouse quantities are read when either account is given
+// (a row whose stock has a cost then needs both); `created_by` is the author
+// of the opening entries.
 Result<ImportResult> import_products_xlsx(ProductRepository& products, std::string_view bytes,
                                           std::int64_t created_by, std::optional<std::int64_t> inventory_account_id,
                                           std::optional<std::int64_t> offset_account_id);

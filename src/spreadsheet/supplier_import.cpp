@@ -41,8 +41,9 @@ void import_row(SupplierRepository& suppliers, const SheetRow& row, NameKeys& na
     supplier.name = *supplier_name;
     supplier.phone = std::move(*supplier_phone);
     supplier.currency = currency_of_cell(row.text(currency));
-    // A balance without both accounts would have no opening entry to book.
-    if (ap_account_id && offset_account_id) {
+    // Either account asks for the balance: with the other missing the service
+    // refuses the row rather than the money being dropped unseen.
+    if (ap_account_id || offset_account_id) {
         const CellNumber opening = cents_of_cell(row.text(balance));
         if (opening.reading == NumberReading::Unrepresentable) return fail("invalid opening balance");
         if (auto refusal = json::check_rule(json::amount_ceiling, "opening balance", opening.value)) {

@@ -138,6 +138,30 @@ TEST_F(CustomerImportTest, OpeningBalancesBookBalancedEntries) {
                                                    shop::testing::owner_id, receivables_, equity_)});
 }
 
+// One account of the two is a caller's slip: a balance must fail its row, not
+// vanish, while a row owing nothing is still created.
+TEST_F(CustomerImportTest, ABalanceWithOnlyOneOfTheTwoAccountsFailsItsRow) {
+    const std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> halves[] = {
+        {receivables_, std::nullopt}, {std::nullopt, equity_}};
+    for (const auto& [receivable, offset] : halves) {
+        SCOPED_TRACE(receivable ? "receivable only" : "offset only");
+        shop::testing::TradingDatabase db;
+        CustomerRepo customers{db.shared, db.clock};
+        JournalRepo journal{db.shared};
+        const auto result = import_customers_xlsx(
+            customers,
+            customers_sheet({Row{std::string("Hodan"), std::string("611"), std::string("12.5")},
+                             Row{std::string("Omar"), std::string("612"), std::string("0")}}),
+            shop::testing::owner_id, receivable, offset);
+        ASSERT_TRUE(result) << result.error().display();
+        EXPECT_EQ(testing::outcome_of(*result),
+                  "imported 1; row 2 failed: invalid input: an Accounts Receivable account and an opening balance "
+                  "offset account are required when creating a customer with an opening balance");
+        EXPECT_EQ(db.rows("SELECT name, balance_cents FROM customers"), std::vector<std::string>{"Omar|0"});
+        EXPECT_EQ(testing::journal_of(journal), std::vector<std::string>{});
+    }
+}
+
 TEST_F(CustomerImportTest, TheFirstCellMustBeTheNameHeaderAndAnEmptySheetIsRefused) {
     const std::string wrong =
         "invalid input: this doesn't look like a customer file — expected the first column to be \"Name\". Export "

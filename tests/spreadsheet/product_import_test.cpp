@@ -219,6 +219,31 @@ TEST_F(ProductImportTest, OpeningStockBooksBalancedEntriesAuthoredByTheImporter)
               }));
 }
 
+// One account of the two is a caller's slip: stock that has a cost must fail
+// its row, not vanish; stock without a cost books nothing either way.
+TEST_F(ProductImportTest, StockWithOnlyOneOfTheTwoAccountsFailsItsRow) {
+    const std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> halves[] = {
+        {inventory_, std::nullopt}, {std::nullopt, equity_}};
+    for (const auto& [inventory, offset] : halves) {
+        SCOPED_TRACE(inventory ? "inventory only" : "offset only");
+        shop::testing::TradingDatabase db;
+        ProductRepo products{db.shared, db.clock};
+        JournalRepo journal{db.shared};
+        const auto result = import_products_xlsx(
+            products,
+            products_sheet({Row{blank, std::string("Tea"), std::string("9"), std::string("3"), blank,
+                                std::string("5"), std::string("2")},
+                            Row{blank, std::string("Salt"), std::string("2"), blank, blank, std::string("5")}}),
+            clerk_, inventory, offset);
+        ASSERT_TRUE(result) << result.error().display();
+        EXPECT_EQ(testing::outcome_of(*result),
+                  "imported 1; row 2 failed: invalid input: an inventory account and an offsetting account are "
+                  "required when creating a product with starting stock that has a cost");
+        EXPECT_EQ(db.rows("SELECT name, stock_qty, warehouse_qty FROM products"), std::vector<std::string>{"Salt|5|0"});
+        EXPECT_EQ(testing::journal_of(journal), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ProductImportTest, AHeaderOnlySheetAndAHeaderWithBlanksImportNothing) {
     for (const std::string& word : {std::string("SKU"), std::string("  SKU ")}) {
         const auto result = import(workbook_of({Row{word, std::string("Name")}}));

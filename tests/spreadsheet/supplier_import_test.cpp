@@ -107,6 +107,28 @@ TEST_F(SupplierImportTest, OpeningBalancesBookBalancedEntries) {
                                                    shop::testing::owner_id, equity_, payables_)});
 }
 
+// One account of the two is a caller's slip: a balance must fail its row, not
+// vanish, while a row owing nothing is still created.
+TEST_F(SupplierImportTest, ABalanceWithOnlyOneOfTheTwoAccountsFailsItsRow) {
+    const std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> halves[] = {
+        {payables_, std::nullopt}, {std::nullopt, equity_}};
+    for (const auto& [payable, offset] : halves) {
+        SCOPED_TRACE(payable ? "payable only" : "offset only");
+        const auto before = db_.snapshot();
+        const auto result = import_suppliers_xlsx(
+            suppliers_,
+            workbook_of({Row{std::string("Name")}, Row{std::string("Tayo"), blank, std::string("40.10")},
+                         Row{std::string("Hass Traders")}}),
+            shop::testing::owner_id, payable, offset);
+        ASSERT_TRUE(result) << result.error().display();
+        EXPECT_EQ(testing::outcome_of(*result),
+                  "imported 0; row 2 failed: invalid input: an Accounts Payable account and an opening balance "
+                  "offset account are required when creating a supplier with an opening balance; row 3 skipped: "
+                  "Hass Traders");
+        EXPECT_EQ(db_.snapshot(), before);
+    }
+}
+
 TEST_F(SupplierImportTest, AnEmptySheetImportsNothingAndOtherFilesAreRefused) {
     const auto empty = import(workbook_of({}), true);
     ASSERT_TRUE(empty) << empty.error().display();
