@@ -2,6 +2,7 @@
 #include "commands/app_state.hpp"
 
 #include "repositories/account_repo.hpp"
+#include "repositories/authorized_device_repo.hpp"
 #include "repositories/customer_repo.hpp"
 #include "repositories/error_report_repo.hpp"
 #include "repositories/health_check_repo.hpp"
@@ -29,6 +30,7 @@ std::shared_ptr<AppState> make_primary_state(db::SharedConnection connection, st
     state->purchase_orders = std::make_shared<PurchaseOrderRepo>(connection);
     state->reconciliation = std::make_shared<ReconciliationRepo>(connection, clock);
     state->suppliers = std::make_shared<SupplierRepo>(connection, clock);
+    state->devices = std::make_shared<AuthorizedDeviceRepo>(connection);
     state->users = std::make_shared<UserRepo>(connection);
     state->error_reports = std::make_shared<ErrorReportRepo>(connection);
     state->health_check = std::make_shared<HealthCheckRepo>(connection, clock);

@@ -51,7 +51,7 @@ struct AppState {
     std::shared_ptr<PurchaseOrderRepository> purchase_orders;  // empty until purchase_order_repo exists
     std::shared_ptr<ReconciliationRepository> reconciliation;
     std::shared_ptr<SupplierRepository> suppliers;
-    std::shared_ptr<AuthorizedDeviceRepository> devices;  // empty until authorized_device_repo exists
+    std::shared_ptr<AuthorizedDeviceRepository> devices;
     std::shared_ptr<PairingCodeSlot> pairing_code = std::make_shared<PairingCodeSlot>();
     std::shared_ptr<DebugLog> debug_log = std::make_shared<DebugLog>();
     std::shared_ptr<UserRepository> users;

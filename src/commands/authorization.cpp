@@ -12,13 +12,8 @@ constexpr AuthorizationEntry same(std::string_view command, Access access) { ret
 
 using enum Access;
 
-constexpr std::array commands_to_come{
-    // The local-network endpoint and paired devices
-    same("get_local_network_info", Public),
-    same("generate_pairing_code", Owner),
-    same("list_authorized_devices", Owner),
-    same("revoke_authorized_device", Owner),
-};
+// Every command now has its row.
+constexpr std::array<AuthorizationEntry, 0> commands_to_come{};
 
 constexpr std::array staff_roles{UserRole::Owner, UserRole::Bookkeeper, UserRole::Cashier};
 constexpr std::array manager_roles{UserRole::Owner, UserRole::Bookkeeper};

@@ -28,7 +28,7 @@ std::expected<ChannelMessage, std::string> read_channel_message(std::string_view
     return read;
 }
 
-CommandChannel::CommandChannel(const commands::Dispatcher& dispatcher, StateSource state, WorkerPool& workers,
+CommandChannel::CommandChannel(const commands::Dispatcher& dispatcher, StateSource state, platform::WorkerPool& workers,
                                PostToMainLoop post)
     : dispatcher_(&dispatcher), state_(std::move(state)), workers_(&workers), post_(std::move(post)) {}
 

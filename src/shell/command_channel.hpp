@@ -15,7 +15,7 @@
 #include "commands/dispatcher.hpp"
 #include "json/reply_writers.hpp"
 #include "json/value.hpp"
-#include "shell/worker_pool.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace shop::shell {
 
@@ -41,7 +41,7 @@ using StateSource = std::function<std::shared_ptr<AppState>()>;
 
 class CommandChannel {
 public:
-    CommandChannel(const commands::Dispatcher& dispatcher, StateSource state, WorkerPool& workers,
+    CommandChannel(const commands::Dispatcher& dispatcher, StateSource state, platform::WorkerPool& workers,
                    PostToMainLoop post);
 
     // Called on the main thread with the message's JSON text.
@@ -50,7 +50,7 @@ public:
 private:
     const commands::Dispatcher* dispatcher_;
     StateSource state_;
-    WorkerPool* workers_;
+    platform::WorkerPool* workers_;
     PostToMainLoop post_;
 };
 

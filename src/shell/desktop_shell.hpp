@@ -20,7 +20,7 @@
 #include "shell/command_channel.hpp"
 #include "shell/shell_operations.hpp"
 #include "shell/window_file_dialogs.hpp"
-#include "shell/worker_pool.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace shop::shell {
 
@@ -91,7 +91,7 @@ private:
     std::unique_ptr<WindowFileDialogs> file_dialogs_;
     std::unique_ptr<ShellOperations> operations_;
     std::unique_ptr<update::Updater> updater_;
-    WorkerPool workers_{4};
+    platform::WorkerPool workers_{4};
     std::unique_ptr<CommandChannel> channel_;
     int page_restarts_ = 0;
 };

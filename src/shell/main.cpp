@@ -99,6 +99,7 @@ void run_setup_step(Running& running) {
     options.relaunch = [shell = running.shell]() -> std::expected<void, std::string> {
         return std::unexpected(shell->restart());
     };
+    options.lan_server = network::ServerOptions{};
     running.terminal = std::make_unique<startup::Terminal>(std::move(options));
     running.dispatcher = std::make_unique<commands::Dispatcher>(
         commands::CommandTable::window(), record_command_failure, running.terminal.get(),

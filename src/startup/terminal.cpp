@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "backup/backup_files.hpp"
+#include "commands/app_version.hpp"
 #include "db/open_database.hpp"
 #include "db/shared_connection.hpp"
 #include "platform/folders.hpp"
@@ -161,6 +162,19 @@ std::expected<void, std::string> Terminal::init_primary_terminal() {
     }
 }
 
+void Terminal::start_lan_server(std::shared_ptr<AppState> state) {
+    auto lan = std::make_shared<network::LanState>(network::LanState{std::move(state), std::string(app_version())});
+    auto started = network::LanServer::start(std::move(lan), *options_.lan_server);
+    // Only the server is lost: the window and the rest run on, and the line
+    // becomes an error report at the next start.
+    if (!started) {
+        fmt::print(stderr, "{}\n", started.error());
+        platform::record_panic(started.error());
+        return;
+    }
+    lan_server_ = std::move(*started);
+}
+
 std::expected<void, std::string> Terminal::initialise(const std::filesystem::path& folder) {
     if (auto made = platform::create_private_folder(folder); !made) return std::unexpected(made.error());
 
@@ -213,11 +227,10 @@ std::expected<void, std::string> Terminal::initialise(const std::filesystem::pat
 
     {
         const std::lock_guard hold(state_lock_);
-        state_ = std::move(state);
+        state_ = state;
     }
 
-    // the local-network server starts here
-
+    if (options_.lan_server) start_lan_server(std::move(state));
     return {};
 }
 

@@ -17,6 +17,7 @@
 #include "commands/terminal_host.hpp"
 #include "domain/clock.hpp"
 #include "platform/file_io.hpp"
+#include "network/lan_server.hpp"
 #include "services/user_service.hpp"
 #include "vendor/vendor_client.hpp"
 
@@ -39,6 +40,10 @@ struct TerminalOptions {
     std::function<std::expected<void, std::string>()> relaunch = nullptr;
     // Stands between the start-up backup and its file; only tests set it.
     platform::WriterSeam backup_seam = nullptr;
+    // Where the local-network server listens once the primary is initialised;
+    // none runs no server. The program sets every IPv4 address on 8420, the
+    // bridge of the tests a loopback port of its own.
+    std::optional<network::ServerOptions> lan_server;
 };
 
 // How the set-up step failed. A fatal failure ends the program with `text`;
@@ -75,12 +80,15 @@ public:
 
 private:
     std::expected<void, std::string> initialise(const std::filesystem::path& folder);
+    void start_lan_server(std::shared_ptr<AppState> state);
 
     TerminalOptions options_;
     // Held for a whole initialisation, so two callers cannot both build.
     std::mutex initialisation_;
     mutable std::mutex state_lock_;
     std::shared_ptr<AppState> state_;
+    // Lives as long as the terminal; declared last so it stops first.
+    std::unique_ptr<network::LanServer> lan_server_;
 };
 
 }  // namespace shop::startup

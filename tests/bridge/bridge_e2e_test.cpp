@@ -400,8 +400,8 @@ TEST_F(BridgeChannelTest, UnknownCommandsAre404NamingTheCommandAsSent) {
         {"/invoke/login%20", "Command login  not found"},
         {"/invoke/record_sale_", "Command record_sale_ not found"},
         {"/invoke/", "Command  not found"},
-        // Declared for the network only, never for the window.
-        {"/invoke/generate_pairing_code", "Command generate_pairing_code not found"},
+        // A route of the local network, never a command.
+        {"/invoke/pair", "Command pair not found"},
         // A name that is no text comes back with U+FFFD, so the body is valid JSON.
         {"/invoke/list%FFusers", "Command list\xEF\xBF\xBDusers not found"},
     };

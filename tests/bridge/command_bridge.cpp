@@ -9,7 +9,11 @@
 // path, or `cancel`; once they are used up every dialog is cancelled. With
 // --print-command-table it prints the window's command table as JSON and
 // exits, so the interface's tests can hold their command map to it. A
-// restart after a staged restore is only reported. Never installed.
+// restart after a staged restore is only reported. With
+// --lan-port the primary it becomes also runs the local-network server on
+// that port of 127.0.0.1, as the program does on 8420 of every address, so
+// a second bridge set up as a secondary can work against it. Never
+// installed.
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -76,7 +80,7 @@ constexpr std::string_view shell_prefix = "/shell/";
 constexpr std::string_view print_table_flag = "--print-command-table";
 constexpr std::string_view usage =
     "usage: command-bridge --data-dir DIR --port PORT [--assets DIR] [--vendor-url URL] [--pin-cost N]\n"
-    "                      [--pick-file PATH|cancel]...\n"
+    "                      [--lan-port PORT] [--pick-file PATH|cancel]...\n"
     "                      [--update-feed URL --update-key KEY [--update-ca FILE] [--update-program FILE]]\n"
     "       command-bridge --print-command-table";
 
@@ -98,13 +102,15 @@ struct Options {
     // without them), a trust store for a test's own certificate, and the
     // file an installed update replaces.
     update::UpdaterSettings updates;
+    // The local-network server's port once this terminal is a primary.
+    std::optional<std::uint16_t> lan_port;
 };
 
-std::expected<std::uint16_t, std::string> parse_port(std::string_view text) {
+std::expected<std::uint16_t, std::string> parse_port(std::string_view text, std::string_view flag = "--port") {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 65535) {
-        return std::unexpected(fmt::format("--port wants a number from 0 to 65535, not \"{}\"", text));
+        return std::unexpected(fmt::format("{} wants a number from 0 to 65535, not \"{}\"", flag, text));
     }
     return static_cast<std::uint16_t>(value);
 }
@@ -121,7 +127,7 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
         const std::string_view flag = argv[i];
         if (flag == print_table_flag) return std::unexpected(fmt::format("{} takes no other option", flag));
         if (flag != "--data-dir" && flag != "--port" && flag != "--assets" && flag != "--vendor-url" &&
-            flag != "--pin-cost" && flag != "--pick-file" && !flag.starts_with("--update-")) {
+            flag != "--pin-cost" && flag != "--pick-file" && flag != "--lan-port" && !flag.starts_with("--update-")) {
             return std::unexpected(fmt::format("unknown option \"{}\"", flag));
         }
         if (i + 1 >= argc) return std::unexpected(fmt::format("{} needs a value", flag));
@@ -135,6 +141,10 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
             if (!port) return std::unexpected(port.error());
             options.port = *port;
             have_port = true;
+        } else if (flag == "--lan-port") {
+            auto port = parse_port(value, flag);
+            if (!port) return std::unexpected(port.error());
+            options.lan_port = *port;
         } else if (flag == "--assets") {
             if (value.empty()) return std::unexpected("--assets needs a folder");
             options.assets = std::filesystem::path(value);
@@ -468,6 +478,9 @@ int run(const Options& options) {
             std::fflush(stdout);
             return {};
         },
+        .lan_server = options.lan_port ? std::optional(network::ServerOptions{.address = "127.0.0.1",
+                                                                               .port = *options.lan_port})
+                                       : std::nullopt,
     });
     if (auto setup = terminal.check_terminal_setup(); !setup) {
         fmt::print(stderr, "command-bridge: {}\n", startup::stop_message(setup.error()));

@@ -121,7 +121,7 @@ protected:
     db::testing::TempFolder data_;
     std::optional<std::string> saved_;
     commands::Dispatcher dispatcher_{commands::CommandTable::window()};
-    WorkerPool workers_{4};
+    platform::WorkerPool workers_{4};
     MainLoopQueue main_loop_;
     int state_reads_ = 0;
     CommandChannel channel_{dispatcher_, [this] { ++state_reads_; return std::shared_ptr<AppState>(); }, workers_,
@@ -224,7 +224,7 @@ TEST_F(ScriptValuesTest, PageMessagesReadAsJson) {
 
 TEST_F(ScriptValuesTest, AMessageRoundTripsThroughTheChannel) {
     commands::Dispatcher dispatcher(commands::CommandTable::window());
-    WorkerPool workers(1);
+    platform::WorkerPool workers(1);
     const CommandChannel channel(dispatcher, [] { return std::shared_ptr<AppState>(); }, workers,
                                  [](std::function<void()> work) { work(); });
     JSCValue* message = evaluate(R"(({command: "get_app_version", args: {}}))");

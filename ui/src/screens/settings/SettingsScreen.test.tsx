@@ -413,3 +413,74 @@ describe("a user who is not the owner", () => {
     expect(within(screen.getByRole("group", { name: "Theme" })).getAllByRole("button")).toHaveLength(3);
   });
 });
+
+describe("the Local Network tab", () => {
+  const device = (id: number, device_name: string, revoked: boolean) => ({
+    id,
+    device_name,
+    created_at: `2024-05-0${id} 08:00:00`,
+    revoked,
+  });
+
+  beforeEach(() => {
+    answers.set("get_local_network_info", () => ({ ip: "192.168.1.20", port: 8420 }));
+  });
+
+  it.each([
+    [[device(3, "Till 3", false), device(2, "Old phone", true), device(1, "Till 1", false)], "2 active Secondary Terminals", ["Till 3", "Till 1", "Old phone"]],
+    [[device(1, "Till 1", false)], "1 active Secondary Terminal", ["Till 1"]],
+    [[device(1, "Old phone", true)], "0 active Secondary Terminals", ["Old phone"]],
+  ])("lists active devices before revoked ones with the count", async (devices, count, order) => {
+    answers.set("list_authorized_devices", () => devices);
+    await openSettings();
+    openTab("Local Network");
+    expect(await screen.findByText(count)).toBeTruthy();
+    const rows = screen.getAllByTestId("device-row");
+    expect(rows.map((row) => within(row).getAllByRole("cell")[0].textContent)).toEqual(order);
+    expect(screen.getByTestId("network-address-text").textContent).toBe("192.168.1.20:8420");
+  });
+
+  it("shows no devices only when the list says so, and a failed list with Try again", async () => {
+    answers.set("list_authorized_devices", () => {
+      throw "database is locked";
+    });
+    await openSettings();
+    openTab("Local Network");
+    expect(await screen.findByText("database is locked")).toBeTruthy();
+    expect(screen.queryByText("No devices paired yet.")).toBeNull();
+    answers.set("list_authorized_devices", () => []);
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(await screen.findByText("No devices paired yet.")).toBeTruthy();
+    expect(screen.getByText("0 active Secondary Terminals")).toBeTruthy();
+  });
+
+  it("shows the generated code until the tab is left, and a refused revocation below the table", async () => {
+    answers.set("list_authorized_devices", () => [device(1, "Till 1", false)]);
+    answers.set("generate_pairing_code", () => "004217");
+    answers.set("revoke_authorized_device", () => {
+      throw "invalid input: no authorized device with id 1";
+    });
+    await openSettings();
+    openTab("Local Network");
+    fireEvent.click(await screen.findByRole("button", { name: "Generate pairing code" }));
+    expect((await screen.findByTestId("pairing-code")).textContent).toBe("004217");
+    expect(screen.queryByRole("button", { name: "Generate pairing code" })).toBeNull();
+    fireEvent.click(await screen.findByRole("button", { name: "Revoke" }));
+    expect(await screen.findByText("invalid input: no authorized device with id 1")).toBeTruthy();
+    expect(sent.filter((call) => call.command === "revoke_authorized_device").map((call) => call.args)).toEqual([
+      { deviceId: 1 },
+    ]);
+    openTab("General");
+    openTab("Local Network");
+    expect(await screen.findByRole("button", { name: "Generate pairing code" })).toBeTruthy();
+  });
+
+  it("offers a cashier the address but neither pairing nor the devices", async () => {
+    signedIn = { id: 2, name: "Asha", role: "cashier", is_active: true };
+    await openSettings();
+    openTab("Local Network");
+    expect(await screen.findByText("192.168.1.20:8420")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Generate pairing code" })).toBeNull();
+    expect(sent.some((call) => call.command === "list_authorized_devices")).toBe(false);
+  });
+});

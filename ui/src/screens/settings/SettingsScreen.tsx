@@ -36,6 +36,7 @@ import { BackupTab } from "./BackupTab";
 import { withDefaultAccountsOf } from "./fields";
 import { GeneralTab } from "./GeneralTab";
 import { InventoryTab } from "./InventoryTab";
+import { NetworkTab } from "./NetworkTab";
 import { LaterPanel, type SaveControl, type TabProps } from "./parts";
 import { ReportTab } from "./ReportTab";
 import { TaxTab } from "./TaxTab";
@@ -243,7 +244,7 @@ function SettingsEditor({ loaded, accounts }: { loaded: AppSettings; accounts: A
           <TaxTab {...tabProps} accounts={accounts} />
         </Tabs.Content>
         <Tabs.Content value="network" className="outline-none">
-          <LaterPanel title="Local Network" />
+          <NetworkTab terminal={terminalRole} />
         </Tabs.Content>
         <Tabs.Content value="backup" className="outline-none">
           <BackupTab role={user?.role} />

@@ -1,6 +1,7 @@
-// A few threads that run the asynchronous commands of the window, so that a
-// long command does not hold up the window. What a task throws is recorded
-// as a crash of that task and ends only the task.
+// A few threads that run the work which must not hold up its caller: the
+// window's asynchronous commands and the local-network requests that reach
+// the database. What a task throws is recorded as a crash of that task and
+// ends only the task.
 #pragma once
 
 #include <condition_variable>
@@ -12,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace shop::shell {
+namespace shop::platform {
 
 class WorkerPool {
 public:
@@ -40,4 +41,4 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace shop::shell
+}  // namespace shop::platform

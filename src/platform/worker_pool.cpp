@@ -1,11 +1,11 @@
 // The workers and their queue.
-#include "shell/worker_pool.hpp"
+#include "platform/worker_pool.hpp"
 
 #include <exception>
 
 #include "platform/panic_log.hpp"
 
-namespace shop::shell {
+namespace shop::platform {
 
 WorkerPool::WorkerPool(std::size_t workers) {
     threads_.reserve(workers);
@@ -47,4 +47,4 @@ void WorkerPool::work() {
     }
 }
 
-}  // namespace shop::shell
+}  // namespace shop::platform

@@ -1,0 +1,44 @@
+// The window's commands about the local network: this primary's address for
+// a secondary to pair with, the pairing code, and the paired devices with
+// their revocation. The code appears only in this command's reply.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "commands/handlers.hpp"
+#include "json/writer.hpp"
+#include "platform/local_address.hpp"
+#include "services/device_service.hpp"
+
+namespace shop::commands {
+
+std::vector<CommandRow> network_command_rows() {
+    return {
+        stateless_command<>("get_local_network_info", {}, Access::Public,
+                            [](const CommandContext&) {
+                                auto address = platform::local_ipv4_address();
+                                if (!address) return json::failure_reply(std::move(address.error()));
+                                json::Writer writer;
+                                writer.begin_object().field("ip", *address).field("port", lan_port).end_object();
+                                return json::success_reply(writer.take());
+                            }),
+        state_command<>("generate_pairing_code", {}, Access::Owner,
+                        [](AppState& state, const CommandContext&) {
+                            return device_service::generate_pairing_code(*state.pairing_code);
+                        }),
+        state_command<>("list_authorized_devices", {}, Access::Owner,
+                        [](AppState& state, const CommandContext&) {
+                            return device_service::list_devices(*state.devices);
+                        }),
+        state_command<std::int64_t>("revoke_authorized_device", {"deviceId"}, Access::Owner,
+                                    [](AppState& state, const CommandContext&, std::int64_t device_id) -> Result<void> {
+                                        auto revoked = device_service::revoke_device(*state.devices, device_id);
+                                        // A revoked device keeps no signed-in user.
+                                        if (revoked) state.sessions->end_device_sessions(device_id);
+                                        return revoked;
+                                    }),
+    };
+}
+
+}  // namespace shop::commands

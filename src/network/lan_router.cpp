@@ -1,0 +1,96 @@
+// The router and the cross-origin policy.
+#include "network/lan_router.hpp"
+
+#include <exception>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "domain/text.hpp"
+#include "network/device_token_check.hpp"
+#include "network/lan_invoke.hpp"
+#include "network/logo_endpoint.hpp"
+#include "network/pairing.hpp"
+#include "platform/panic_log.hpp"
+#include "shell/asset_serving.hpp"
+
+namespace shop::network {
+namespace {
+
+constexpr std::string_view invoke_prefix = "/invoke/";
+
+LanResponse method_not_allowed(std::string allow) {
+    LanResponse response = empty_response(405);
+    response.set("allow", std::move(allow));
+    return response;
+}
+
+// The page of a secondary has another origin and sends the token in a
+// header; a browser does not let the wildcard cover "authorization", so it is
+// named beside it.
+LanResponse preflight() {
+    LanResponse response = empty_response(200);
+    response.set("access-control-allow-methods", "*");
+    response.set("access-control-allow-headers", "*, authorization, content-type");
+    return response;
+}
+
+LanResponse invoke_route(const LanState& state, const LanRequest& request, std::string_view segment) {
+    auto admitted = require_device_token(state, request);
+    if (auto* refusal = std::get_if<LanResponse>(&admitted)) return std::move(*refusal);
+    const auto& device = std::get<AdmittedDevice>(admitted);
+    if (request.method != "POST") return method_not_allowed("POST");
+    const auto command = shell::percent_decode(segment);
+    if (!command || first_invalid_utf8(*command)) {
+        return text_response(400, "Invalid URL: the command is not valid UTF-8 after percent-decoding");
+    }
+    if (request.body_too_large) return text_response(413, std::string(body_too_large_text));
+    return lan_invoke(state, device, *command, request.body);
+}
+
+LanResponse routed(const LanState& state, const LanRequest& request) {
+    const std::string_view path = request.path();
+    if (path == "/pair") {
+        if (request.method != "POST") return method_not_allowed("POST");
+        return pair_device(state, request);
+    }
+    if (path == "/logo") {
+        if (request.method != "GET" && request.method != "HEAD") return method_not_allowed("GET,HEAD");
+        return serve_logo(state);
+    }
+    if (path.starts_with(invoke_prefix)) {
+        const std::string_view segment = path.substr(invoke_prefix.size());
+        if (!segment.empty() && segment.find('/') == std::string_view::npos) {
+            return invoke_route(state, request, segment);
+        }
+    }
+    return empty_response(404);
+}
+
+}  // namespace
+
+LanResponse route_lan_request(const LanState& state, const LanRequest& request) {
+    const bool is_preflight = request.method == "OPTIONS";
+    LanResponse response;
+    if (is_preflight) {
+        response = preflight();
+    } else {
+        try {
+            response = routed(state, request);
+        } catch (...) {
+            platform::record_task_failure(fmt::format("local network request {} {}", request.method, request.path()),
+                                          std::current_exception());
+            response = text_response(500, "internal error");
+        }
+    }
+    response.set("access-control-allow-origin", "*");
+    response.set("vary", "origin, access-control-request-method, access-control-request-headers");
+    if (!is_preflight) response.set("access-control-expose-headers", "*");
+    if (request.method == "HEAD") response.omit_body = true;
+    if (response.status >= 500) {
+        fmt::print(stderr, "local network: {} {} answered {}\n", request.method, request.path(), response.status);
+    }
+    return response;
+}
+
+}  // namespace shop::network

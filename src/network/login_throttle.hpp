@@ -1,0 +1,45 @@
+// Wrong PINs from paired devices. A device is any machine on the shop's
+// network that once paired, and a six-digit PIN could otherwise be walked
+// through from it; the window, in front of the shopkeeper, is not throttled.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "domain/clock.hpp"
+
+namespace shop::network {
+
+inline constexpr int wrong_pins_before_lockout = 5;
+inline constexpr std::chrono::seconds first_lockout{30};
+inline constexpr std::chrono::seconds longest_lockout{15 * 60};
+
+class LoginThrottle {
+public:
+    // The refusal while the device is locked out; none when it may try.
+    std::optional<std::string> refusal(std::int64_t device_id, Clock::TimePoint now) const;
+
+    // Five wrong PINs in a row lock the device out for 30 s; each later run
+    // of five doubles the time, up to 15 minutes.
+    void wrong_pin(std::int64_t device_id, Clock::TimePoint now);
+
+    // The right PIN forgets the device's wrong ones.
+    void right_pin(std::int64_t device_id);
+
+private:
+    struct Record {
+        int wrong_in_a_row = 0;
+        int lockouts = 0;
+        std::chrono::seconds lockout{0};
+        std::optional<Clock::TimePoint> locked_until;
+    };
+
+    mutable std::mutex mutex_;
+    std::map<std::int64_t, Record> devices_;
+};
+
+}  // namespace shop::network

@@ -1,0 +1,72 @@
+// The window's local-network commands against a real database: the pairing
+// code, the paired devices (never with their tokens) and revocation, which
+// also ends the device's session.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commands/area_command_test_support.hpp"
+#include "services/device_service.hpp"
+
+namespace shop::commands {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+class NetworkCommandsTest : public testing::AreaCommandTest {};
+
+TEST_F(NetworkCommandsTest, ThePairingCodeIsSixDigitsAndReplacesTheEarlierOne) {
+    sign_in("Ann", "111111", UserRole::Owner);
+    const json::Reply first = call("generate_pairing_code", "{}");
+    ASSERT_TRUE(first.ok) << first.text;
+    EXPECT_THAT(first.text, MatchesRegex(R"("[0-9]{6}")"));
+    const json::Reply second = call("generate_pairing_code", "{}");
+    const std::string code = second.text.substr(1, 6);
+    auto taken = state_->pairing_code->with_pending(
+        [&](PendingPairingCode& pending) { return device_service::consume_pairing_code(pending, code); });
+    EXPECT_TRUE(taken);
+}
+
+TEST_F(NetworkCommandsTest, DevicesAreListedWithoutTokensAndRevokingEndsTheirSession) {
+    sign_in("Ann", "111111", UserRole::Owner);
+    EXPECT_EQ(call("list_authorized_devices", "{}"), json::success_reply("[]"));
+    const std::string token = "T0ken0fTill2T0ken0fTill2T0ken0fT";
+    const auto id = device_service::register_paired_device(*state_->devices, "Till 2", token).value();
+    const Caller device = Caller::device(device_service::token_digest(token), id);
+    const User cashier = add_user("Bea", "222222", UserRole::Cashier);
+    state_->sessions->sign_in(device, cashier);
+
+    const json::Reply listed = call("list_authorized_devices", "{}");
+    EXPECT_THAT(listed.text, MatchesRegex(R"(\[\{"id":1,"device_name":"Till 2","created_at":"[-0-9 :]+","revoked":false\}\])"));
+    EXPECT_THAT(listed.text, Not(HasSubstr(token)));
+    EXPECT_THAT(listed.text, Not(HasSubstr(device_service::token_digest(token))));
+
+    EXPECT_EQ(call("revoke_authorized_device", R"({"deviceId":1})"), json::success_reply("null"));
+    EXPECT_THAT(call("list_authorized_devices", "{}").text, HasSubstr(R"("revoked":true)"));
+    EXPECT_FALSE(state_->sessions->session_of(device));
+    EXPECT_EQ(call("revoke_authorized_device", R"({"deviceId":9})"),
+              json::failure_reply("invalid input: no authorized device with id 9"));
+}
+
+TEST_F(NetworkCommandsTest, OnlyAnOwnerPairsAndRevokesWhileTheAddressIsOpen) {
+    sign_in("Bea", "222222", UserRole::Cashier);
+    for (const auto* command : {"generate_pairing_code", "list_authorized_devices"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(call(command, "{}"),
+                  json::failure_reply("this action requires one of [Owner] — your role is Cashier"));
+    }
+    EXPECT_FALSE(state_->pairing_code->has_pending_code());
+    // A machine without a route has no address to give; either way the port is the server's.
+    const json::Reply info = call("get_local_network_info", "{}");
+    if (info.ok) {
+        EXPECT_THAT(info.text, MatchesRegex(R"(\{"ip":"[0-9.]+","port":8420\})"));
+    } else {
+        EXPECT_THAT(info.text, HasSubstr("(os error "));
+    }
+}
+
+}  // namespace
+}  // namespace shop::commands
