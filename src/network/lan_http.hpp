@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/device_records.hpp"
+#include "platform/local_address.hpp"
 
 namespace shop::network {
 

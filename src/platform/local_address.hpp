@@ -2,8 +2,17 @@
 // a secondary to pair it.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
+
+namespace shop {
+
+// The port of every primary's local-network server, which staff type into a
+// secondary beside the address.
+inline constexpr std::uint16_t lan_port = 8420;
+
+}  // namespace shop
 
 namespace shop::platform {
 

@@ -56,7 +56,7 @@ TEST_F(NetworkCommandsTest, OnlyAnOwnerPairsAndRevokesWhileTheAddressIsOpen) {
     for (const auto* command : {"generate_pairing_code", "list_authorized_devices"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(call(command, "{}"),
-                  json::failure_reply("this action requires one of [Owner] — your role is Cashier"));
+                  json::failure_reply("invalid input: this action requires one of [Owner] — your role is Cashier"));
     }
     EXPECT_FALSE(state_->pairing_code->has_pending_code());
     // A machine without a route has no address to give; either way the port is the server's.

@@ -79,8 +79,9 @@ TEST_F(AuthorizedDeviceRepoTest, ListsNewestFirst) {
                              "('Old', 'a', '2024-01-01 08:00:00'), ('New', 'b', '2024-06-01 08:00:00'), "
                              "('Middle', 'c', '2024-03-01 08:00:00')");
     });
+    const auto listed = repo_->list_devices().value();
     std::vector<std::string> names;
-    for (const auto& device : repo_->list_devices().value()) names.push_back(device.device_name);
+    for (const auto& device : listed) names.push_back(device.device_name);
     EXPECT_EQ(names, (std::vector<std::string>{"New", "Middle", "Old"}));
 }
 

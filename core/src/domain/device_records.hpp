@@ -55,9 +55,6 @@ struct PairResponse {
     bool operator==(const PairResponse&) const = default;
 };
 
-// The port of every primary's local-network server.
-inline constexpr std::uint16_t lan_port = 8420;
-
 inline constexpr std::size_t max_device_name_characters = 64;
 
 // The name as it is stored: control characters removed, then cut to the

@@ -1,0 +1,210 @@
+// The command endpoint against real clients: the network's table over the
+// window's rows, a device's own session, a sale and a refund with their
+// journal lines, the replies byte for byte the window's, and the throttle on
+// wrong PINs.
+#include <gmock/gmock.h>
+
+#include <fmt/format.h>
+
+#include "commands/authorization.hpp"
+#include "commands/command_table.hpp"
+#include "network/lan_command_table.hpp"
+#include "network/lan_test_support.hpp"
+
+namespace shop::network::testing {
+namespace {
+
+using ::testing::StartsWith;
+
+TEST(LanCommandTable, EveryNetworkCommandRunsItsWindowTwinUnderTheOneAuthorizationTable) {
+    const auto& window = commands::CommandTable::window();
+    const auto& network = LanCommandTable::network();
+    EXPECT_EQ(network.problems(), std::vector<std::string>{});
+    EXPECT_EQ(network.rows().size(), lan_command_names().size());
+    for (const auto& row : network.rows()) {
+        SCOPED_TRACE(std::string(row.name));
+        // The very row of the window: its body, its reply writer, its levels.
+        EXPECT_EQ(row.window, window.find(row.name));
+        EXPECT_TRUE(commands::command_access(row.name, Channel::Network).has_value());
+    }
+    // What only the primary's own window may do is not reachable from a device.
+    for (const std::string_view primary_only :
+         {"create_backup_now", "list_backups", "export_backup", "pick_restore_file", "restore_backup_and_relaunch",
+          "get_terminal_config", "needs_terminal_setup", "confirm_primary_setup", "save_secondary_config",
+          "generate_pairing_code", "list_authorized_devices", "revoke_authorized_device", "get_local_network_info",
+          "seed_default_chart_of_accounts", "set_business_logo", "get_debug_logs", "export_products",
+          "export_balance_sheet", "import_products"}) {
+        EXPECT_EQ(network.find(primary_only), nullptr) << primary_only;
+    }
+}
+
+class LanInvoke : public BothProtocols {
+protected:
+    LanInvoke() {
+        cash_ = add_account("Cash", "asset");
+        revenue_ = add_account("Sales", "income");
+        discounts_ = add_account("Discounts", "expense");
+        cogs_ = add_account("Cost of goods sold", "expense");
+        inventory_ = add_account("Inventory", "asset");
+        exec("INSERT INTO products (name, price_cents, cost_cents, stock_qty, warehouse_qty) "
+             "VALUES ('Tea', 500, 200, 10, 5)");
+        tea_ = int_of("SELECT MAX(id) FROM products");
+        owner_ = add_user("Ann", "111111", UserRole::Owner);
+        cashier_ = add_user("Carl", "333333", UserRole::Cashier);
+        token_ = pair_device("Till 2");
+    }
+
+    std::int64_t add_account(const std::string& name, const std::string& type) {
+        exec(fmt::format("INSERT INTO accounts (name, type) VALUES ('{}', '{}')", name, type));
+        return int_of("SELECT MAX(id) FROM accounts");
+    }
+    std::int64_t int_of(const std::string& sql) {
+        return state_->db.with_connection([&](db::Connection& c) { return db::testing::int_of(c, sql); });
+    }
+    std::vector<std::string> rows(const std::string& sql) {
+        return state_->db.with_connection([&](db::Connection& c) { return db::testing::texts_of(c, sql); });
+    }
+
+    Reply lan(const std::string& command, const std::string& body = "{}") { return invoke(token_, command, body); }
+
+    json::Reply window(const std::string& command, const std::string& args) {
+        static const commands::Dispatcher dispatcher;
+        return dispatcher.dispatch(command, state_.get(), Caller::window(), commands::testing::arguments(args)).reply;
+    }
+
+    // The register's request; the cashier it names is ignored.
+    std::string sale(std::int64_t qty) const {
+        return fmt::format(
+            R"({{"input":{{"entry_date":"2024-05-01","cashier_id":1,"customer_id":null,"items":[)"
+            R"({{"product_id":{},"qty":{},"fulfillment_location":"store"}}],)"
+            R"("payment_method":"cash","payment_account_id":{},"revenue_account_id":{},"currency":"USD",)"
+            R"("reference_number":null,"cogs_account_id":{},"inventory_account_id":{},"discount_account_id":{},)"
+            R"("discount_cents":0,"fulfillment_location":null}}}})",
+            tea_, qty, cash_, revenue_, cogs_, inventory_, discounts_);
+    }
+
+    std::string refund(std::int64_t sale_id, std::int64_t qty) const {
+        return fmt::format(
+            R"({{"input":{{"sale_id":{},"items":[{{"product_id":{},"qty":{}}}],"reason":"damaged",)"
+            R"("entry_date":"2024-05-02","payment_account_id":{},"revenue_account_id":{},)"
+            R"("discount_account_id":{},"cogs_account_id":{},"inventory_account_id":{},"created_by":1}}}})",
+            sale_id, tea_, qty, cash_, revenue_, discounts_, cogs_, inventory_);
+    }
+
+    std::vector<std::string> journal_lines(const std::string& source_type) {
+        return rows(fmt::format(
+            "SELECT a.name || '|' || l.debit_cents || '|' || l.credit_cents || '|' || e.created_by "
+            "FROM journal_lines l JOIN accounts a ON a.id = l.account_id JOIN journal_entries e ON e.id = l.entry_id "
+            "WHERE e.source_type = '{}' ORDER BY a.name",
+            source_type));
+    }
+
+    std::int64_t cash_ = 0, revenue_ = 0, discounts_ = 0, cogs_ = 0, inventory_ = 0, tea_ = 0;
+    User owner_, cashier_;
+    std::string token_;
+};
+
+TEST_P(LanInvoke, ASaleAndARefundFromADeviceAreItsSignedInUsers) {
+    EXPECT_EQ(lan("record_sale", sale(2)).body, "invalid input: not logged in");
+
+    const Reply login = lan("login", R"({"pin":"333333"})");
+    ASSERT_EQ(login.status, 200) << login.body;
+    EXPECT_EQ(login.body, fmt::format(R"({{"id":{},"name":"Carl","role":"cashier","is_active":true}})", cashier_.id));
+
+    const Reply sold = lan("record_sale", sale(2));
+    ASSERT_EQ(sold.status, 200) << sold.body;
+    EXPECT_EQ(sold.body, "1");
+    // 2 × 500 taken in cash; 2 × 200 of stock at cost leaves the shelf.
+    const std::string carl = std::to_string(cashier_.id);
+    EXPECT_EQ(journal_lines("sale"), (std::vector<std::string>{"Cash|1000|0|" + carl, "Cost of goods sold|400|0|" + carl,
+                                                                "Inventory|0|400|" + carl, "Sales|0|1000|" + carl}));
+    EXPECT_EQ(rows("SELECT cashier_id || '|' || total_cents FROM sales"), std::vector<std::string>{carl + "|1000"});
+
+    // A cashier may not refund, on the network as on the window.
+    const Reply refused = lan("record_refund", refund(1, 1));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body, "invalid input: this action requires one of [Owner, Bookkeeper] — your role is Cashier");
+    EXPECT_EQ(journal_lines("refund"), std::vector<std::string>{});
+
+    ASSERT_EQ(lan("login", R"({"pin":"111111"})").status, 200);
+    const Reply refunded = lan("record_refund", refund(1, 1));
+    ASSERT_EQ(refunded.status, 200) << refunded.body;
+    // One of the two back: 500 returned in cash, 200 of stock back on the shelf.
+    const std::string ann = std::to_string(owner_.id);
+    EXPECT_EQ(journal_lines("refund"), (std::vector<std::string>{"Cash|0|500|" + ann, "Cost of goods sold|0|200|" + ann,
+                                                                  "Inventory|200|0|" + ann, "Sales|500|0|" + ann}));
+    EXPECT_EQ(rows("SELECT stock_qty FROM products"), std::vector<std::string>{"9"});
+
+    // The replies are the window's, byte for byte.
+    state_->sessions->set_session(owner_);
+    for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
+             {"get_sale_detail", R"({"input":{"entryId":1}})"},
+             {"list_products", "{}"},
+             {"get_trial_balance", "{}"},
+             {"get_sale_detail", R"({"input":{"entryId":99}})"}}) {
+        SCOPED_TRACE(command + " " + args);
+        const json::Reply expected = window(command, args);
+        ASSERT_TRUE(expected.ok) << expected.text;
+        const Reply got = lan(command, args);
+        EXPECT_EQ(got.status, 200);
+        EXPECT_EQ(got.body, expected.text);
+    }
+}
+
+TEST_P(LanInvoke, BodiesTheWindowsReaderRefusesAre400AndWriteNothing) {
+    ASSERT_EQ(lan("login", R"({"pin":"333333"})").status, 200);
+    for (const std::string body : {"", "not json", "[1]", R"({"input":{}})", R"({"input":{"items":"x"}})"}) {
+        SCOPED_TRACE(body);
+        const Reply refused = lan("record_sale", body);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.header("content-type"), "text/plain; charset=utf-8");
+    }
+    EXPECT_EQ(rows("SELECT id FROM sales"), std::vector<std::string>{});
+    // A command without arguments never reads its body.
+    EXPECT_EQ(lan("list_accounts", "not json").status, 200);
+}
+
+TEST_P(LanInvoke, LogoutEndsOnlyTheDevicesSession) {
+    state_->sessions->set_session(owner_);
+    ASSERT_EQ(lan("login", R"({"pin":"333333"})").status, 200);
+    EXPECT_EQ(lan("list_products").status, 200);
+    EXPECT_EQ(lan("logout").body, "null");
+    EXPECT_EQ(lan("list_products").body, "invalid input: not logged in");
+    EXPECT_EQ(state_->sessions->current_session(), std::optional<User>(owner_));
+}
+
+TEST_P(LanInvoke, WrongPinsLockTheDeviceOutForLongerEachTime) {
+    const std::string wrong = R"({"pin":"999999"})";
+    const std::string right = R"({"pin":"333333"})";
+    const std::string locked = "too many wrong PINs — wait {} seconds and try again";
+    for (const int lockout : {30, 60}) {
+        SCOPED_TRACE(lockout);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const Reply refused = lan("login", wrong);
+            EXPECT_EQ(refused.status, 400);
+            EXPECT_THAT(refused.body, StartsWith("invalid input"));
+        }
+        // Even the right PIN waits, and the PIN is not even looked at.
+        EXPECT_EQ(lan("login", right).body, fmt::format(fmt::runtime(locked), lockout));
+        EXPECT_EQ(lan("login", wrong).body, fmt::format(fmt::runtime(locked), lockout));
+        clock_->advance(std::chrono::seconds(lockout + 1));
+    }
+    // Another device, and the window, are not held up.
+    const std::string other = pair_device("Till 3");
+    EXPECT_EQ(invoke(other, "login", right).status, 200);
+    EXPECT_TRUE(window("login", right).ok);
+
+    EXPECT_EQ(lan("login", right).status, 200);
+    // The right PIN forgot the earlier runs: five more wrong ones lock for 30 s again.
+    for (int attempt = 0; attempt < 5; ++attempt) lan("login", wrong);
+    EXPECT_EQ(lan("login", right).body, fmt::format(fmt::runtime(locked), 30));
+    for (const auto& entry : state_->debug_log->snapshot()) {
+        EXPECT_EQ(entry.message.find("999999"), std::string::npos);
+        EXPECT_EQ(entry.message.find("333333"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lan, LanInvoke, ::testing::Values(Protocol::Http1, Protocol::Http2), protocol_name);
+
+}  // namespace
+}  // namespace shop::network::testing
