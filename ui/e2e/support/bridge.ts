@@ -24,6 +24,8 @@ export interface BridgeOptions {
   pickFiles?: string[];
   // Further command-line options, such as --vendor-url or the updater's.
   args?: string[];
+  // Once a primary, it also serves the local network on this loopback port.
+  lanPort?: number;
   // A data folder to start over again, as the program's next start would;
   // it is left in place when the bridge stops.
   dataDir?: string;
@@ -41,9 +43,10 @@ export async function startBridge(options: BridgeOptions = {}): Promise<RunningB
   // Port 0: the bridge takes a free port and names it on its first line.
   // The cheapest bcrypt cost: the flows sign in often and the rules do not depend on it.
   const picks = (options.pickFiles ?? []).flatMap((pick) => ["--pick-file", pick]);
+  const lan = options.lanPort === undefined ? [] : ["--lan-port", String(options.lanPort)];
   const child = spawn(
     program,
-    ["--data-dir", dataDir, "--port", "0", "--assets", distFolder, "--pin-cost", "4", ...picks, ...(options.args ?? [])],
+    ["--data-dir", dataDir, "--port", "0", "--assets", distFolder, "--pin-cost", "4", ...lan, ...picks, ...(options.args ?? [])],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   let port: number;
