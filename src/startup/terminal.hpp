@@ -43,7 +43,7 @@ struct TerminalOptions {
     // Where the local-network server listens once the primary is initialised;
     // none runs no server. The program sets every IPv4 address on 8420, the
     // bridge of the tests a loopback port of its own.
-    std::optional<network::ServerOptions> lan_server;
+    std::optional<network::ServerOptions> lan_server = std::nullopt;
 };
 
 // How the set-up step failed. A fatal failure ends the program with `text`;

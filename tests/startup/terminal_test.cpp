@@ -81,7 +81,7 @@ protected:
 
     TerminalOptions options() const {
         // The lowest cost bcrypt accepts; no uploader thread.
-        return {data(), false, nullptr, user_service::PinWork{4, false}, clock_, std::nullopt};
+        return {data(), false, nullptr, user_service::PinWork{4, false}, clock_};
     }
 
     void write_primary_role() { write_file(role_file(), json::write_terminal_config(PrimaryTerminal{})); }
@@ -254,7 +254,7 @@ TEST_F(TerminalTest, NoCrashLogOrAnEmptyOneQueuesNothing) {
         if (empty_file) write_file(log, "");
         write_file(case_folder.path() / "data" / "terminal_config.json", R"({"role": "primary"})");
 
-        Terminal terminal({case_folder.path() / "data", false, nullptr, user_service::PinWork{4, false}, clock_, std::nullopt});
+        Terminal terminal({case_folder.path() / "data", false, nullptr, user_service::PinWork{4, false}, clock_});
         ASSERT_TRUE(terminal.check_terminal_setup());
         ASSERT_NE(terminal.state(), nullptr);
         EXPECT_EQ(reports_of(*terminal.state()), std::vector<std::string>{});
