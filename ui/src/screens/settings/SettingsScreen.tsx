@@ -37,7 +37,7 @@ import { withDefaultAccountsOf } from "./fields";
 import { GeneralTab } from "./GeneralTab";
 import { InventoryTab } from "./InventoryTab";
 import { NetworkTab } from "./NetworkTab";
-import { LaterPanel, type SaveControl, type TabProps } from "./parts";
+import { type SaveControl, type TabProps } from "./parts";
 import { ReportTab } from "./ReportTab";
 import { TaxTab } from "./TaxTab";
 

@@ -101,11 +101,3 @@ export function AccountPicker({
     </Field>
   );
 }
-
-export function LaterPanel({ title }: { title: string }) {
-  return (
-    <Section title={title}>
-      <p className="text-sm text-muted-foreground">This part of the settings comes later.</p>
-    </Section>
-  );
-}
