@@ -824,7 +824,7 @@ TEST(BridgeStartupTest, TheCommandTableIsPrintedWithoutOpeningAnything) {
         EXPECT_TRUE(by_name.emplace(name, &entry).second) << "printed twice: " << name;
     }
     // A row with two keys in reading order, one trusted differently on the
-    // network, and a command to come.
+    // network, and one that reads nothing.
     const json::Value* update = by_name.at("update_draft_invoice");
     EXPECT_EQ(*update->find("arguments"), json::Value(json::Array{json::Value("invoice_id"), json::Value("input")}));
     EXPECT_EQ(*update->find("to_come"), json::Value(false));
@@ -832,9 +832,9 @@ TEST(BridgeStartupTest, TheCommandTableIsPrintedWithoutOpeningAnything) {
     EXPECT_EQ(*sms->find("window"), json::Value("staff"));
     EXPECT_EQ(*sms->find("network"), json::Value("public"));
     const json::Value* pairing = by_name.at("generate_pairing_code");
-    EXPECT_TRUE(pairing->find("arguments")->is_null());
+    EXPECT_EQ(*pairing->find("arguments"), json::Value(json::Array{}));
     EXPECT_EQ(*pairing->find("window"), json::Value("owner"));
-    EXPECT_EQ(*pairing->find("to_come"), json::Value(true));
+    EXPECT_EQ(*pairing->find("to_come"), json::Value(false));
     const json::Value* backup = by_name.at("export_backup");
     EXPECT_EQ(*backup->find("arguments"), json::Value(json::Array{json::Value("fileName")}));
     EXPECT_EQ(*backup->find("to_come"), json::Value(false));
