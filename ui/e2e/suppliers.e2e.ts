@@ -1,6 +1,6 @@
-// The Suppliers screen against the command bridge: a supplier added with an
-// opening balance typed with thousands separators, its balance on the list
-// and in the program, one without a phone, and amounts refused.
+// The Suppliers screen against the command bridge: a supplier added from the
+// panel starts owed nothing and books no entry (opening balances come in only
+// through the import), one without a phone, and a blank name sends nothing.
 import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
@@ -40,35 +40,35 @@ async function openSuppliers() {
 const suppliers = async (current: SignedIn) => (await current.bridge.invoke("list_suppliers")) as ListedSupplier[];
 
 describe("adding a supplier", () => {
-  it("stores an opening balance typed as 2,500.75 and a supplier without a phone", async () => {
+  it("starts a supplier at nothing owed with no journal entry, and one without a phone", async () => {
     const current = await openSuppliers();
     await current.screen.text("No suppliers yet — add your first one above.").waitFor();
+    const entriesBefore = (await current.bridge.invoke("list_journal_entries")) as unknown[];
 
-    await current.screen.add({ name: "Juba Wholesale", phone: "+252 61 555 0100", openingBalance: "2,500.75" });
+    await current.screen.add({ name: "Juba Wholesale", phone: "+252 61 555 0100" });
     await current.screen.row("Juba Wholesale").waitFor();
     // Spaces alone are no phone.
     await current.screen.add({ name: "Berbera Traders", phone: "   " });
     await current.screen.row("Berbera Traders").waitFor();
 
-    expect(await current.screen.cells("Juba Wholesale")).toEqual(["Juba Wholesale", "+252 61 555 0100", "2500.75"]);
+    expect(await current.screen.cells("Juba Wholesale")).toEqual(["Juba Wholesale", "+252 61 555 0100", "0.00"]);
     expect(await current.screen.cells("Berbera Traders")).toEqual(["Berbera Traders", "—", "0.00"]);
     await current.screen.text("2 suppliers").waitFor();
     await screenshot(current.page, "suppliers-list");
 
     expect(await suppliers(current)).toMatchObject([
       { name: "Berbera Traders", phone: null, balance_cents: 0 },
-      { name: "Juba Wholesale", phone: "+252 61 555 0100", balance_cents: 250_075 },
+      { name: "Juba Wholesale", phone: "+252 61 555 0100", balance_cents: 0 },
     ]);
+    expect(await current.bridge.invoke("list_journal_entries")).toEqual(entriesBefore);
   });
 
-  it.each([
-    { typed: "2,50", refusal: "the opening balance has commas out of place — write it like 1,000.50" },
-    { typed: "lots", refusal: "the opening balance must be a number" },
-  ])("refuses an opening balance of $typed and stores nothing", async ({ typed, refusal }) => {
+  it("sends nothing for a name of spaces and keeps the panel open", async () => {
     const current = await openSuppliers();
-    await current.screen.add({ name: "Juba Wholesale", openingBalance: typed });
-    await current.screen.refusal().getByText(refusal, { exact: true }).waitFor();
-    if (typed === "2,50") await screenshot(current.page, "suppliers-amount-refused");
+    await current.screen.add({ name: "   ", phone: "+252 61 555 0100" });
+    await current.screen.panel().getByLabel("Phone (optional)").waitFor();
+    expect(await current.screen.panel().getByLabel("Opening balance (optional)").count()).toBe(0);
+    await screenshot(current.page, "suppliers-add-panel");
     expect(await suppliers(current)).toEqual([]);
   });
 });

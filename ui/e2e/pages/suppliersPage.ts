@@ -20,11 +20,10 @@ export class SuppliersPage {
     await this.page.getByRole("table").waitFor();
   }
 
-  async add(supplier: { name: string; phone?: string; openingBalance?: string }) {
+  async add(supplier: { name: string; phone?: string }) {
     await this.page.getByRole("button", { name: "Add supplier", exact: true }).click();
     await this.panel().getByLabel("Name", { exact: true }).fill(supplier.name);
     await this.panel().getByLabel("Phone (optional)").fill(supplier.phone ?? "");
-    await this.panel().getByLabel("Opening balance (optional)").fill(supplier.openingBalance ?? "");
     await this.panel().getByRole("button", { name: "Add supplier", exact: true }).click();
   }
 

@@ -1,6 +1,6 @@
 // The suppliers list: the businesses the shop buys from, what the shop owes
-// each, and the panel that adds one, with an opening balance if the shop
-// already owed it before.
+// each, and the panel that adds one. What a new supplier is owed starts at 0:
+// opening balances come in only through the import, which books them.
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Download, Plus } from "lucide-react";
 import { useState, type FormEvent } from "react";
@@ -15,13 +15,13 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from ".
 import { failureText } from "../../gate/errorText";
 import { invoke, type NewSupplierInput } from "../../lib/commands";
 import { countText } from "../../lib/format";
-import { importOpeningAccounts, readOpeningBalance } from "../../lib/openingBalance";
+import { importOpeningAccounts } from "../../lib/openingBalance";
 import { queryKeys } from "../../lib/queryClient";
 import { exportSpreadsheet, importAndReport } from "../../lib/spreadsheet";
 import { useSettings } from "../../lib/settings";
 import { useSuppliers } from "../../lib/suppliers";
 import { useCurrentUser } from "../../session/currentUser";
-import { Field, OpeningBalanceField, OwedAmount, Refusal } from "../customers/parts";
+import { Field, OwedAmount, Refusal } from "../customers/parts";
 
 const COLUMNS = 3;
 
@@ -130,16 +130,13 @@ export function SuppliersScreen() {
   );
 }
 
-const emptyNew = { name: "", phone: "", openingBalance: "" };
+const emptyNew = { name: "", phone: "" };
 
 function AddSupplierPanel({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
   const client = useQueryClient();
-  const settings = useSettings();
   const user = useCurrentUser();
   // Kept while the panel is closed, so closing it loses nothing typed.
   const [fields, setFields] = useState(emptyNew);
-  const [refusal, setRefusal] = useState<string | null>(null);
-  const opening = readOpeningBalance(fields.openingBalance, "supplier", settings.data);
   const add = useMutation({
     mutationFn: (input: NewSupplierInput) => invoke("create_supplier", { input }),
     onSuccess: async () => {
@@ -151,7 +148,6 @@ function AddSupplierPanel({ open, onOpenChange }: { open: boolean; onOpenChange:
 
   const edit = (change: Partial<typeof emptyNew>) => {
     setFields((current) => ({ ...current, ...change }));
-    setRefusal(null);
     add.reset();
   };
 
@@ -159,25 +155,17 @@ function AddSupplierPanel({ open, onOpenChange }: { open: boolean; onOpenChange:
     event.preventDefault();
     const name = fields.name.trim();
     if (name === "") return;
-    if (!opening.ok) {
-      setRefusal(opening.message);
-      return;
-    }
-    const { cents, accounts } = opening.value;
     const phone = fields.phone.trim();
     add.mutate({
       name,
       // Spaces alone are no phone.
       ...(phone === "" ? {} : { phone }),
       currency: "USD",
-      opening_balance_cents: cents,
-      ap_account_id: accounts?.partyAccountId ?? null,
-      opening_balance_offset_account_id: accounts?.offsetAccountId ?? null,
       created_by: user?.id ?? 0,
     });
   };
 
-  const shownRefusal = refusal ?? (add.error ? failureText(add.error) : null);
+  const shownRefusal = add.error ? failureText(add.error) : null;
 
   return (
     <Sheet open={open} onOpenChange={onOpenChange}>
@@ -203,13 +191,6 @@ function AddSupplierPanel({ open, onOpenChange }: { open: boolean; onOpenChange:
               onChange={(event) => edit({ phone: event.target.value })}
             />
           </Field>
-          <OpeningBalanceField
-            id="supplier-opening-balance"
-            kind="supplier"
-            value={fields.openingBalance}
-            onChange={(openingBalance) => edit({ openingBalance })}
-            settings={settings.data}
-          />
           {shownRefusal && <Refusal text={shownRefusal} />}
           <div className="flex gap-2">
             <Button type="submit" disabled={add.isPending}>
