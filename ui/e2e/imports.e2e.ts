@@ -3,7 +3,9 @@
 // workbook: the result box names every duplicate skipped and every row
 // refused, stock and balances are booked only when asked for, and an import
 // that would have to drop them for want of an account is refused first.
-import { readFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
 
 import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -13,7 +15,7 @@ import { ProductsPage } from "./pages/productsPage";
 import { SuppliersPage } from "./pages/suppliersPage";
 import { startBridge } from "./support/bridge";
 import { launchBrowser, screenshot } from "./support/browser";
-import { installDesktopShell, shellMessage, shellMessages, type PickedFile } from "./support/desktopShell";
+import { installDesktopStandIn, type DesktopStandIn } from "./support/desktopStandIn";
 import { setUpShop, signedInAs, type SignedIn } from "./support/signedIn";
 
 interface Settings {
@@ -24,6 +26,14 @@ interface Settings {
 
 let browser: Browser;
 let session: SignedIn | undefined;
+let desktop: DesktopStandIn | undefined;
+let scratch: string | undefined;
+
+// A workbook as a dialog would pick it.
+interface PickedFile {
+  name: string;
+  base64: string;
+}
 
 beforeAll(async () => {
   browser = await launchBrowser();
@@ -36,6 +46,9 @@ afterAll(async () => {
 afterEach(async () => {
   await session?.close();
   session = undefined;
+  desktop = undefined;
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+  scratch = undefined;
 });
 
 // Signed in again on a page whose file dialogs pick, in turn, the files
@@ -43,7 +56,13 @@ afterEach(async () => {
 async function signedInWithFiles(prepare: (current: SignedIn) => Promise<PickedFile[]>) {
   session = await signedInAs(browser, "owner");
   const files = await prepare(session);
-  await installDesktopShell(session.page, files);
+  desktop = await installDesktopStandIn(session.page.context());
+  scratch = await mkdtemp(path.join(tmpdir(), "imports-"));
+  for (const file of files) {
+    const picked = path.join(scratch, file.name);
+    await writeFile(picked, Buffer.from(file.base64, "base64"));
+    desktop.queuePicks(picked);
+  }
   await session.page.reload();
   await session.login.signIn(session.user.pin);
   await session.shell.posMode().waitFor();
@@ -56,6 +75,12 @@ async function signedInWithFiles(prepare: (current: SignedIn) => Promise<PickedF
 async function productWorkbook(): Promise<PickedFile> {
   const bytes = await readFile(new URL("../../tests/spreadsheet/fixtures/openpyxl_products.xlsx", import.meta.url));
   return { name: "products.xlsx", base64: bytes.toString("base64") };
+}
+
+// The n-th message box (from 1), once the screen has shown it.
+async function shellMessage(count: number): Promise<string> {
+  await expect.poll(() => desktop!.messages.length, { timeout: 15_000 }).toBeGreaterThanOrEqual(count);
+  return desktop!.messages[count - 1];
 }
 
 async function settingsOf(current: SignedIn) {
@@ -82,13 +107,13 @@ describe("importing the catalogue", () => {
     // Ticked without an account: refused before any file is asked for.
     await screen.includeStock().click();
     await screen.button("Import from Excel").click();
-    expect(await shellMessage(current.page, 1)).toBe(
+    expect(await shellMessage(1)).toBe(
       'You checked "include starting stock" but haven\'t selected an account for it. Please choose an account before importing.',
     );
 
     await screen.choose(screen.stockSource(), "Cash");
     await screen.button("Import from Excel").click();
-    expect(await shellMessage(current.page, 2)).toBe(
+    expect(await shellMessage(2)).toBe(
       "Imported 2 products.\n\nSkipped 1 duplicate: Sugar\n\n2 rows failed: row 4 (missing name); row 6 (invalid price)",
     );
     await screen.row("Green tea").waitFor();
@@ -145,7 +170,7 @@ describe("importing suppliers and customers", () => {
     const screen = new SuppliersPage(current.page);
     await screen.open();
     await screen.importFromExcel({ includeBalances: true });
-    expect(await shellMessage(current.page, 1)).toBe(
+    expect(await shellMessage(1)).toBe(
       'choose a default "Accounts Payable" account in Settings before importing opening balances',
     );
     expect((await current.bridge.invoke("list_suppliers")) as unknown[]).toHaveLength(1);
@@ -156,7 +181,7 @@ describe("importing suppliers and customers", () => {
     await new ProductsPage(current.page).open();
     await screen.open();
     await screen.importFromExcel({ includeBalances: true });
-    expect(await shellMessage(current.page, 2)).toBe("Imported 1 supplier.\n\nSkipped 1 duplicate: Berbera Traders");
+    expect(await shellMessage(2)).toBe("Imported 1 supplier.\n\nSkipped 1 duplicate: Berbera Traders");
     await screen.row("Juba Wholesale").waitFor();
     expect(await screen.cells("Juba Wholesale")).toEqual(["Juba Wholesale", "—", "2500.75"]);
     await screenshot(current.page, "suppliers-imported");
@@ -179,8 +204,8 @@ describe("importing suppliers and customers", () => {
     const screen = new CustomersPage(current.page);
     await screen.open();
     await screen.importFromExcel({ includeBalances: false });
-    expect(await shellMessage(current.page, 1)).toBe("Imported 0 customers.\n\nSkipped 2 duplicates: Abdi Farah, Hodan Ali");
-    expect(await shellMessages(current.page)).toHaveLength(1);
+    expect(await shellMessage(1)).toBe("Imported 0 customers.\n\nSkipped 2 duplicates: Abdi Farah, Hodan Ali");
+    expect(desktop!.messages).toHaveLength(1);
     expect((await current.bridge.invoke("list_customers")) as unknown[]).toHaveLength(2);
   });
 });
