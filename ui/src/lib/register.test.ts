@@ -129,6 +129,12 @@ describe("the figures", () => {
     const figures = orderFigures([{ product: product(1, 999), qty: 1, fulfillmentLocation: "store" }], { mode: "flat", text: "" }, undefined);
     expect(figures).toMatchObject({ tax: 0, total: 999, taxLabel: "Tax" });
   });
+
+  it("names the tax as every other screen does, Tax for a label of spaces", () => {
+    const order = [{ product: product(1, 999), qty: 1, fulfillmentLocation: "store" as const }];
+    expect(orderFigures(order, { mode: "flat", text: "" }, { tax_rate_bps: 500, tax_label: "  " }).taxLabel).toBe("Tax");
+    expect(orderFigures(order, { mode: "flat", text: "" }, { tax_rate_bps: 500, tax_label: " VAT " }).taxLabel).toBe("VAT");
+  });
 });
 
 describe("checking out", () => {

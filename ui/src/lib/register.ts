@@ -3,6 +3,7 @@
 // same discount and tax rules the program applies when it records the sale.
 import { discountCents, grandTotal, lineAmountCents, sumCents, taxPreview, type DiscountState } from "./discount";
 import { parseQuantity } from "./format";
+import { taxLabel } from "./settings";
 import type {
   AppSettings,
   FulfillmentLocation,
@@ -143,7 +144,7 @@ export function orderFigures(
     tax: totalTax,
     total: grandTotal(subtotal, discount, totalTax),
     taxRateBps,
-    taxLabel: settings?.tax_label || "Tax",
+    taxLabel: taxLabel(settings),
   };
 }
 
