@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "domain/text.hpp"
-#include "json/reader.hpp"
 #include "services/customer_service.hpp"
 #include "spreadsheet/import_sheet.hpp"
 
@@ -56,12 +55,9 @@ void import_row(CustomerRepository& customers, const SheetRow& row, PhoneKeys& p
     // Either account asks for the balance: with the other missing the service
     // refuses the row rather than the money being dropped unseen.
     if (ar_account_id || offset_account_id) {
-        const CellNumber opening = cents_of_cell(row.text(balance));
-        if (opening.reading == NumberReading::Unrepresentable) return fail("invalid opening balance");
-        if (auto refusal = json::check_rule(json::amount_ceiling, "opening balance", opening.value)) {
-            return fail(*refusal);
-        }
-        customer.balance_cents = opening.value;
+        auto opening = opening_balance_cell(row.text(balance));
+        if (!opening) return fail(std::move(opening.error()));
+        customer.balance_cents = *opening;
     }
 
     auto created = customer_service::create_customer(customers, customer, ar_account_id, offset_account_id, created_by);

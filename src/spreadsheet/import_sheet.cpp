@@ -8,6 +8,7 @@
 
 #include "domain/input_limits.hpp"
 #include "domain/text.hpp"
+#include "json/reader.hpp"
 #include "platform/file_io.hpp"
 
 namespace shop::spreadsheet {
@@ -91,6 +92,15 @@ std::string key_of(std::string_view trimmed) { return lower_case(trimmed); }
 CellNumber cents_of_cell(std::string_view text) { return scaled_number(text, 100.0); }
 
 CellNumber quantity_of_cell(std::string_view text) { return scaled_number(text, 1.0); }
+
+std::expected<std::int64_t, std::string> opening_balance_cell(std::string_view text) {
+    const CellNumber opening = cents_of_cell(text);
+    if (opening.reading == NumberReading::Unrepresentable) return std::unexpected("invalid opening balance");
+    if (auto refusal = json::check_rule(json::amount_ceiling, "opening balance", opening.value)) {
+        return std::unexpected(std::move(*refusal));
+    }
+    return opening.value;
+}
 
 Currency currency_of_cell(std::string_view text) {
     return trimmed_view(text) == "SOS" ? Currency::SOS : Currency::USD;

@@ -75,6 +75,10 @@ CellNumber cents_of_cell(std::string_view text);
 // The same without the factor 100 ("2.5" gives 3, "-2.5" gives -3).
 CellNumber quantity_of_cell(std::string_view text);
 
+// A customer's or supplier's opening balance in cents: unreadable gives 0;
+// one past the 64-bit range or the amount ceiling is the row's refusal.
+std::expected<std::int64_t, std::string> opening_balance_cell(std::string_view text);
+
 // "SOS" exactly, trimmed, is SOS; anything else is USD.
 Currency currency_of_cell(std::string_view text);
 

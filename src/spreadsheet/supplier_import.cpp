@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "domain/text.hpp"
-#include "json/reader.hpp"
 #include "services/supplier_service.hpp"
 #include "spreadsheet/import_sheet.hpp"
 
@@ -44,12 +43,9 @@ void import_row(SupplierRepository& suppliers, const SheetRow& row, NameKeys& na
     // Either account asks for the balance: with the other missing the service
     // refuses the row rather than the money being dropped unseen.
     if (ap_account_id || offset_account_id) {
-        const CellNumber opening = cents_of_cell(row.text(balance));
-        if (opening.reading == NumberReading::Unrepresentable) return fail("invalid opening balance");
-        if (auto refusal = json::check_rule(json::amount_ceiling, "opening balance", opening.value)) {
-            return fail(*refusal);
-        }
-        supplier.balance_cents = opening.value;
+        auto opening = opening_balance_cell(row.text(balance));
+        if (!opening) return fail(std::move(opening.error()));
+        supplier.balance_cents = *opening;
     }
 
     auto created = supplier_service::create_supplier(suppliers, supplier, ap_account_id, offset_account_id, created_by);
