@@ -253,6 +253,50 @@ std::string in_list_placeholders(std::size_t count) {
     return marks;
 }
 
+
+// Gives each entry of a page its amount as the shop reads it: a sale's
+// recorded total; otherwise what it put into cash, bank or receivables (its
+// debits to asset accounts other than the stock account); failing that, what
+// it paid out of them (its credits there); an entry that moves no money at
+// all (stock received on credit, an accrual) shows its total debits. The
+// entry's debits are a sale's cost lines too, so they would overstate it.
+Result<void> add_business_amounts(Connection& connection, std::vector<JournalEntryPageItem>& items) {
+    if (items.empty()) return {};
+    auto sql = script_with_marks("journal_repo_page_amounts", {{"{entries}", in_list_placeholders(items.size())}});
+    if (!sql) return std::unexpected(sql.error());
+    std::vector<SqlValue> ids;
+    ids.reserve(items.size());
+    for (const auto& item : items) ids.emplace_back(item.id);
+
+    struct Money {
+        std::optional<std::int64_t> sale_total;
+        WideCents in = 0;
+        WideCents out = 0;
+    };
+    std::unordered_map<std::int64_t, Money> by_entry;
+    auto read = for_each_row_sql(connection, *sql, ids, [&](const Row& row) -> Result<void> {
+        std::int64_t id = 0;
+        std::optional<std::int64_t> sale_total;
+        std::optional<std::int64_t> debit;
+        std::optional<std::int64_t> credit;
+        if (auto columns = read_columns(row, id, sale_total, debit, credit); !columns) return columns;
+        Money& money = by_entry[id];
+        money.sale_total = sale_total;
+        money.in += debit.value_or(0);
+        money.out += credit.value_or(0);
+        return {};
+    });
+    if (!read) return std::unexpected(read.error());
+    for (auto& item : items) {
+        const Money& money = by_entry[item.id];
+        // Both sums are parts of the entry's own totals, which fit.
+        item.amount_cents = money.sale_total ? *money.sale_total
+                            : money.in != 0  ? static_cast<std::int64_t>(money.in)
+                            : money.out != 0 ? static_cast<std::int64_t>(money.out)
+                                             : item.total_debit_cents;
+    }
+    return {};
+}
 }  // namespace
 
 JournalRepo::JournalRepo(db::SharedConnection connection) : connection_(std::move(connection)) {}
@@ -477,6 +521,7 @@ Result<Page<JournalEntryPageItem>> JournalRepo::get_journal_entries_page(const P
         page_values.emplace_back(*offset);
         auto items = entries_with_totals<JournalEntryPageItem>(connection, *page_sql, page_values, 5, read_page_item);
         if (!items) return std::unexpected(items.error());
+        if (auto amounts = add_business_amounts(connection, *items); !amounts) return std::unexpected(amounts.error());
         return Page<JournalEntryPageItem>{std::move(*items), *total};
     });
 }
@@ -687,29 +732,41 @@ Result<EquityStatement> JournalRepo::get_equity_statement(const std::string& sta
         if (!summed) return std::unexpected(summed.error());
 
         // Equity balances and the earnings not yet closed into them, before the
-        // period; the period's own earnings. Equity postings inside the period
-        // are in neither.
+        // period; in it, its own earnings and what was paid into and taken out
+        // of the equity accounts, so that the ending equity is the balance
+        // sheet's total equity with its current earnings at the period's end.
         WideCents beginning = 0;
         WideCents net_income = 0;
+        WideCents contributions = 0;
+        WideCents draws = 0;
         for (const auto& account : *chart) {
-            const bool counts_before = account.type == AccountType::Equity || account.type == AccountType::Income ||
-                                       account.type == AccountType::Expense;
-            const bool counts_during = account.type == AccountType::Income || account.type == AccountType::Expense;
-            const auto earlier = before.find(account.id);
+            const bool is_equity = account.type == AccountType::Equity;
+            const bool is_earnings = account.type == AccountType::Income || account.type == AccountType::Expense;
+            if (!is_equity && !is_earnings) continue;
             // Credit minus debit for all three: an expense lowers equity.
-            if (counts_before && earlier != before.end()) beginning += earlier->second.credit_balance();
+            if (const auto earlier = before.find(account.id); earlier != before.end()) {
+                beginning += earlier->second.credit_balance();
+            }
             const auto inside = during.find(account.id);
-            if (counts_during && inside != during.end()) net_income += inside->second.credit_balance();
+            if (inside == during.end()) continue;
+            if (is_earnings) {
+                net_income += inside->second.credit_balance();
+            } else {
+                contributions += inside->second.credits;
+                draws += inside->second.debits;
+            }
         }
 
         EquityStatement statement;
         statement.start_date = start_date;
         statement.end_date = end_date;
-        statement.draws_cents = 0;
         if (auto shown = show_figures({
                 {beginning, &statement.beginning_equity_cents, "the equity statement's beginning equity"},
                 {net_income, &statement.net_income_cents, "the equity statement's net income"},
-                {beginning + net_income, &statement.ending_equity_cents, "the equity statement's ending equity"},
+                {contributions, &statement.contributions_cents, "the equity statement's contributions"},
+                {draws, &statement.draws_cents, "the equity statement's draws"},
+                {beginning + net_income + contributions - draws, &statement.ending_equity_cents,
+                 "the equity statement's ending equity"},
             });
             !shown) {
             return std::unexpected(shown.error());

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "domain/money.hpp"
 #include "domain/money_text.hpp"
 #include "services/journal_service.hpp"
 #include "spreadsheet/xlsx_export.hpp"
@@ -31,7 +32,11 @@ Result<std::string> statement_workbook(const std::vector<StatementRow>& rows) {
 
 }  // namespace
 
-std::vector<StatementRow> balance_sheet_rows(const BalanceSheet& sheet) {
+Result<std::vector<StatementRow>> balance_sheet_rows(const BalanceSheet& sheet) {
+    // The equity accounts with the earnings not yet closed into them, as the
+    // screen and the statement's own grand total count them.
+    auto total_equity = checked_add(sheet.total_equity_cents, sheet.current_earnings_cents);
+    if (!total_equity) return invalid_input("the balance sheet's total of equity is too large to show");
     std::vector<StatementRow> rows;
     add_section(rows, "Assets", sheet.assets, &AccountBalance::balance_cents, "Total Assets",
                 sheet.total_assets_cents);
@@ -43,10 +48,8 @@ std::vector<StatementRow> balance_sheet_rows(const BalanceSheet& sheet) {
     for (const AccountBalance& account : sheet.equity_accounts) {
         rows.push_back({"  " + account.account_name, dollars_text(account.balance_cents)});
     }
-    // Current earnings sit under the equity accounts but outside their total;
-    // the grand total takes them in, as the statement does.
     rows.push_back({"  Current Earnings", dollars_text(sheet.current_earnings_cents)});
-    rows.push_back({"Total Equity", dollars_text(sheet.total_equity_cents)});
+    rows.push_back({"Total Equity", dollars_text(*total_equity)});
     rows.emplace_back();
     rows.push_back({"Total Liabilities + Equity", dollars_text(sheet.total_liabilities_and_equity_cents)});
     return rows;
@@ -80,7 +83,9 @@ std::vector<StatementRow> income_statement_rows(const IncomeStatement& statement
 Result<std::string> export_balance_sheet_xlsx(JournalRepository& journal, const std::string& as_of_date) {
     auto sheet = journal_service::get_balance_sheet(journal, as_of_date);
     if (!sheet) return std::unexpected(sheet.error());
-    return statement_workbook(balance_sheet_rows(*sheet));
+    auto rows = balance_sheet_rows(*sheet);
+    if (!rows) return std::unexpected(rows.error());
+    return statement_workbook(*rows);
 }
 
 Result<std::string> export_income_statement_xlsx(JournalRepository& journal, const std::string& start_date,

@@ -28,8 +28,9 @@ struct StatementRow {
 
 // "Assets", its accounts after two spaces, "Total Assets", a blank row; the
 // same for liabilities; "Equity", its accounts, "  Current Earnings", "Total
-// Equity" (the accounts alone), a blank row; "Total Liabilities + Equity".
-std::vector<StatementRow> balance_sheet_rows(const BalanceSheet& sheet);
+// Equity" (the accounts and the current earnings), a blank row; "Total
+// Liabilities + Equity". Refused when the equity total does not fit.
+Result<std::vector<StatementRow>> balance_sheet_rows(const BalanceSheet& sheet);
 
 // "Revenue", its accounts after four spaces, "Discounts", "Net Revenue",
 // "Cost of Goods Sold", "Gross Profit", "Operating Expenses", its accounts

@@ -64,9 +64,9 @@ TEST_F(LedgerCommandsTest, AccountsEntriesAndTransfersReadBackAsPosted) {
             R"("total_debit_cents":0,"total_credit_cents":0}])")},
         {"get_journal_entries_page", R"({"request":{"page":2,"page_size":2}})",
          ok(R"({"items":[{"id":1,"entry_date":"2024-03-01","memo":"Opening float","source_type":"manual",)"
-            R"("created_by":2,"total_debit_cents":100000,"total_credit_cents":100000},)"
+            R"("created_by":2,"total_debit_cents":100000,"total_credit_cents":100000,"amount_cents":100000},)"
             R"({"id":4,"entry_date":"2024-02-28","memo":null,"source_type":"manual","created_by":2,)"
-            R"("total_debit_cents":0,"total_credit_cents":0}],"total_count":4})")},
+            R"("total_debit_cents":0,"total_credit_cents":0,"amount_cents":0}],"total_count":4})")},
         {"get_journal_entries_page", R"({"request":{"page":3,"page_size":200}})",
          ok(R"({"items":[],"total_count":4})")},
         // Oldest first; no running balance.

@@ -158,11 +158,11 @@ TEST_F(ReportCommandsTest, EveryStatementOfTheWorkedLedger) {
             R"("net_change_cents":7000,"ending_cash_cents":107000})")},
         {"get_equity_statement", R"({"input":{"start_date":"2024-02-01","end_date":"2024-02-29"}})",
          ok(R"({"start_date":"2024-02-01","end_date":"2024-02-29","beginning_equity_cents":100000,)"
-            R"("net_income_cents":12000,"draws_cents":0,"ending_equity_cents":112000})")},
+            R"("net_income_cents":12000,"contributions_cents":0,"draws_cents":0,"ending_equity_cents":112000})")},
         // February's earnings open March; March has only its rent.
         {"get_equity_statement", R"({"input":{"start_date":"2024-03-01","end_date":"2024-03-31"}})",
          ok(R"({"start_date":"2024-03-01","end_date":"2024-03-31","beginning_equity_cents":112000,)"
-            R"("net_income_cents":-15000,"draws_cents":0,"ending_equity_cents":97000})")},
+            R"("net_income_cents":-15000,"contributions_cents":0,"draws_cents":0,"ending_equity_cents":97000})")},
     };
     for (const auto& step : statements) {
         SCOPED_TRACE(step.command + " " + step.args);

@@ -220,8 +220,8 @@ TEST_F(JournalRepoTest, EntryWithoutSourceOrAuthorReadsAsManual) {
     auto page = repo_.get_journal_entries_page(PageRequest{});
     ASSERT_TRUE(page) << page.error().message;
     const Page<JournalEntryPageItem> expected_page{
-        {{2, "2024-01-02", "old", "manual", std::nullopt, 250, 250},
-         {1, "2024-01-01", std::nullopt, "sale", owner, 10, 10}},
+        {{2, "2024-01-02", "old", "manual", std::nullopt, 250, 250, 250},
+         {1, "2024-01-01", std::nullopt, "sale", owner, 10, 10, 10}},
         2};
     EXPECT_EQ(*page, expected_page);
 
@@ -330,7 +330,65 @@ TEST_F(JournalRepoPageTest, PagesAndFilters) {
     auto first = repo_.get_journal_entries_page(request(1, 1));
     ASSERT_TRUE(first) << first.error().message;
     ASSERT_EQ(first->items.size(), 1u);
-    EXPECT_EQ(first->items[0], (JournalEntryPageItem{45, "2024-01-23", "entry 45", "sale", owner, 45, 45}));
+    EXPECT_EQ(first->items[0], (JournalEntryPageItem{45, "2024-01-23", "entry 45", "sale", owner, 45, 45, 45}));
+}
+
+// Each page row's amount as the shop reads it, beside the entry's debits: a
+// sale's recorded total, not its cost lines; otherwise the money that came in
+// to cash or receivables, or went out of them; stock alone moves no money.
+TEST_F(JournalRepoTest, PageRowsCarryTheAmountTheShopReads) {
+    const auto cash = add_account("Cash", AccountType::Asset);
+    const auto receivable = add_account("Accounts Receivable", AccountType::Asset);
+    const auto stock = add_account("Inventory", AccountType::Asset);
+    const auto payable = add_account("Accounts Payable", AccountType::Liability);
+    const auto tax = add_account("Tax Payable", AccountType::Liability);
+    const auto sales = add_account("Sales", AccountType::Income);
+    const auto cogs = add_account("Cost of Goods Sold", AccountType::Expense);
+    const auto rent = add_account("Rent", AccountType::Expense);
+    exec(fmt::format("INSERT INTO app_settings (id, default_inventory_account_id) VALUES (1, {}) "
+                     "ON CONFLICT (id) DO UPDATE SET default_inventory_account_id = excluded.default_inventory_account_id",
+                     stock));
+    exec("INSERT INTO sales (id, cashier_id, total_cents, payment_method) VALUES (9, 1, 6000, 'cash')");
+
+    struct Case {
+        const char* label;
+        JournalSourceType source;
+        std::vector<JournalLine> lines;
+        std::int64_t source_id;
+        std::int64_t debits;
+        std::int64_t amount;
+    };
+    using S = JournalSourceType;
+    const std::vector<Case> cases = {
+        // 55.00 and 5.00 of tax taken, 32.00 of cost: the sale is 60.00.
+        {"sale", S::Sale, {dr(cash, 6000), cr(sales, 5500), cr(tax, 500), dr(cogs, 3200), cr(stock, 3200)}, 9, 9200,
+         6000},
+        // Sold below cost: the customer owes 30.00, the stock was 40.00.
+        {"invoice", S::Invoice, {dr(receivable, 3000), cr(sales, 3000), dr(cogs, 4000), cr(stock, 4000)}, 1, 7000,
+         3000},
+        {"payment", S::Payment, {dr(cash, 1000), cr(receivable, 1000)}, 1, 1000, 1000},
+        // 15.00 paid back; the 8.00 restocked is stock, not money.
+        {"refund", S::Refund, {dr(sales, 1500), cr(cash, 1500), dr(stock, 800), cr(cogs, 800)}, 1, 2300, 1500},
+        {"expense", S::Manual, {dr(rent, 700), cr(cash, 700)}, 0, 700, 700},
+        {"stock received on credit", S::PurchaseOrder, {dr(stock, 8000), cr(payable, 8000)}, 1, 8000, 8000},
+        // A sale whose row is gone reads as any other entry.
+        {"sale without its row", S::Sale, {dr(cash, 400), cr(sales, 400), dr(cogs, 100), cr(stock, 100)}, 77, 500,
+         400},
+    };
+    for (const auto& c : cases) post("2024-06-01", c.source, c.lines, std::nullopt, c.source_id);
+
+    PageRequest request;
+    request.page_size = 20;
+    auto page = repo_.get_journal_entries_page(request);
+    ASSERT_TRUE(page) << page.error().message;
+    ASSERT_EQ(page->items.size(), cases.size());
+    // Newest first: the last case posted is the first row.
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[cases.size() - 1 - i];
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(page->items[i].total_debit_cents, c.debits);
+        EXPECT_EQ(page->items[i].amount_cents, c.amount);
+    }
 }
 
 TEST_F(JournalRepoPageTest, RefusesBadBoundsAndUnknownFilterFields) {
@@ -492,8 +550,9 @@ std::string render(const CashFlowStatement& s) {
 }
 
 std::string render(const EquityStatement& s) {
-    return fmt::format("{} .. {}: beginning {}, net income {}, draws {}, ending {}", s.start_date, s.end_date,
-                       s.beginning_equity_cents, s.net_income_cents, s.draws_cents, s.ending_equity_cents);
+    return fmt::format("{} .. {}: beginning {}, net income {}, contributions {}, draws {}, ending {}", s.start_date,
+                       s.end_date, s.beginning_equity_cents, s.net_income_cents, s.contributions_cents, s.draws_cents,
+                       s.ending_equity_cents);
 }
 
 TEST_F(JournalRepoStatementTest, TrialBalance) {
@@ -709,18 +768,56 @@ TEST_F(JournalRepoStatementTest, EquityStatement) {
     const std::vector<Case> cases = {
         // Capital 50000 before February; February earns 13000 - 10500.
         {"2024-02-01", "2024-02-29",
-         "2024-02-01 .. 2024-02-29: beginning 50000, net income 2500, draws 0, ending 52500"},
-        // Capital paid in inside the period is in neither net income nor the ending.
-        {"2024-01-01", "2024-01-31", "2024-01-01 .. 2024-01-31: beginning 0, net income 0, draws 0, ending 0"},
+         "2024-02-01 .. 2024-02-29: beginning 50000, net income 2500, contributions 0, draws 0, ending 52500"},
+        // Capital paid in inside the period is a contribution, not income.
+        {"2024-01-01", "2024-01-31",
+         "2024-01-01 .. 2024-01-31: beginning 0, net income 0, contributions 50000, draws 0, ending 50000"},
         {"2024-03-01", "2024-03-31",
-         "2024-03-01 .. 2024-03-31: beginning 52500, net income 2000, draws 0, ending 54500"},
+         "2024-03-01 .. 2024-03-31: beginning 52500, net income 2000, contributions 0, draws 0, ending 54500"},
         {"2024-01-16", "2024-12-31",
-         "2024-01-16 .. 2024-12-31: beginning 50000, net income 4500, draws 0, ending 54500"},
+         "2024-01-16 .. 2024-12-31: beginning 50000, net income 4500, contributions 0, draws 0, ending 54500"},
+        {"2024-01-01", "2024-12-31",
+         "2024-01-01 .. 2024-12-31: beginning 0, net income 4500, contributions 50000, draws 0, ending 54500"},
     };
     for (const auto& c : cases) {
         auto statement = repo_.get_equity_statement(c.start, c.end);
         ASSERT_TRUE(statement) << statement.error().message;
         EXPECT_EQ(render(*statement), c.expected);
+    }
+}
+
+// Whatever the period, the equity statement ends on the balance sheet's
+// equity with its current earnings at the period's end: capital paid in and
+// drawn out inside the period, on two equity accounts, moves both alike.
+TEST_F(JournalRepoStatementTest, TheEndingEquityIsTheBalanceSheetsEquity) {
+    const auto drawings = add_account("Drawings", AccountType::Equity);
+    post("2024-02-12", JournalSourceType::Manual, {dr(Cash, 7000), cr(Capital, 7000)});
+    post("2024-02-25", JournalSourceType::Manual, {dr(drawings, 1200), cr(Cash, 1200)});
+    post("2024-03-02", JournalSourceType::Manual, {dr(Capital, 300), cr(MobileMoney, 300)});
+
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"2024-02-01", "2024-02-29",
+         "2024-02-01 .. 2024-02-29: beginning 50000, net income 2500, contributions 7000, draws 1200, ending 58300"},
+        {"2024-02-13", "2024-03-31",
+         "2024-02-13 .. 2024-03-31: beginning 63500, net income -2000, contributions 0, draws 1500, ending 60000"},
+        {"2024-01-01", "2024-12-31",
+         "2024-01-01 .. 2024-12-31: beginning 0, net income 4500, contributions 57000, draws 1500, ending 60000"},
+        {"2024-02-26", "2024-02-26",
+         "2024-02-26 .. 2024-02-26: beginning 58300, net income 0, contributions 0, draws 0, ending 58300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        auto statement = repo_.get_equity_statement(c.start, c.end);
+        ASSERT_TRUE(statement) << statement.error().message;
+        EXPECT_EQ(render(*statement), c.expected);
+        auto sheet = repo_.get_balance_sheet(c.end);
+        ASSERT_TRUE(sheet) << sheet.error().message;
+        EXPECT_EQ(statement->ending_equity_cents, sheet->total_equity_cents + sheet->current_earnings_cents);
     }
 }
 
@@ -772,7 +869,7 @@ TEST_F(JournalRepoTest, StatementsOfAnEmptyLedger) {
 
     auto equity = repo_.get_equity_statement("2024-01-01", "2024-12-31");
     ASSERT_TRUE(equity) << equity.error().message;
-    EXPECT_EQ(render(*equity), "2024-01-01 .. 2024-12-31: beginning 0, net income 0, draws 0, ending 0");
+    EXPECT_EQ(render(*equity), "2024-01-01 .. 2024-12-31: beginning 0, net income 0, contributions 0, draws 0, ending 0");
 }
 
 // Movements that cancel out: a balance-sheet account with postings stays
@@ -841,7 +938,7 @@ constexpr const char* large_amount_chart = R"sql(
 constexpr const char* no_income =
     "2024-01-01 .. 2024-12-31: revenue 0, discount 0, net revenue 0, COGS 0, gross profit 0, operating expenses 0, "
     "net income 0\n";
-constexpr const char* no_equity = "2024-06-01 .. 2024-12-31: beginning 0, net income 0, draws 0, ending 0";
+constexpr const char* no_equity = "2024-06-01 .. 2024-12-31: beginning 0, net income 0, contributions 0, draws 0, ending 0";
 
 const LargeAmountCase large_amount_cases[] = {
     {"TwoTransfersOfTwoToTheSixtySecond",
@@ -898,7 +995,7 @@ const LargeAmountCase large_amount_cases[] = {
      "invalid input: the balance sheet's total of assets is too large to show", no_income,
      // Both entries are before the period: the cash on hand is 2^64 - 2.
      "invalid input: the cash flow statement's beginning cash is too large to show",
-     "2024-06-01 .. 2024-12-31: beginning 9223372036854775807, net income 0, draws 0, ending 9223372036854775807"},
+     "2024-06-01 .. 2024-12-31: beginning 9223372036854775807, net income 0, contributions 0, draws 0, ending 9223372036854775807"},
     {"IncomeAndExpenseThatCancel",
      R"sql(
         INSERT INTO journal_entries (id, entry_date, source_type) VALUES
@@ -956,7 +1053,7 @@ const LargeAmountCase large_amount_cases[] = {
      "liabilities and equity 4611686018427387904\n",
      "invalid input: the period's total of account 'Sales' is too large to show",
      "invalid input: the net cash of source 'sale' is too large to show",
-     "2024-06-01 .. 2024-12-31: beginning 0, net income 4611686018427387904, draws 0, "
+     "2024-06-01 .. 2024-12-31: beginning 0, net income 4611686018427387904, contributions 0, draws 0, "
      "ending 4611686018427387904"},
 };
 

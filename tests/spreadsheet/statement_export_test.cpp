@@ -41,7 +41,7 @@ TEST(BalanceSheetRows, WithNoPostedAccounts) {
     EXPECT_EQ(balance_sheet_rows(BalanceSheet{}), expected);
 }
 
-TEST(BalanceSheetRows, AccountsIndentedAndCurrentEarningsOutsideTheEquityTotal) {
+TEST(BalanceSheetRows, AccountsIndentedAndCurrentEarningsInTheEquityTotal) {
     BalanceSheet sheet;
     sheet.as_of_date = "2024-02-29";
     sheet.assets = {{1, "Cash", 107000}, {3, "Inventory", 20000}, {2, "Mobile Money", -2500}};
@@ -50,7 +50,7 @@ TEST(BalanceSheetRows, AccountsIndentedAndCurrentEarningsOutsideTheEquityTotal) 
     sheet.total_liabilities_cents = 10000;
     sheet.equity_accounts = {{5, "Owner's Equity", 600}, {6, "Drawings", 400}};
     sheet.total_equity_cents = 1000;  // the accounts alone: 600 + 400
-    sheet.current_earnings_cents = 500;
+    sheet.current_earnings_cents = 500;  // the total of equity: 1000 + 500
     sheet.total_liabilities_and_equity_cents = 11500;  // 10000 + 1000 + 500
     const std::vector<StatementRow> expected{
         {"Assets", ""},
@@ -67,11 +67,23 @@ TEST(BalanceSheetRows, AccountsIndentedAndCurrentEarningsOutsideTheEquityTotal) 
         {"  Owner's Equity", "6.00"},
         {"  Drawings", "4.00"},
         {"  Current Earnings", "5.00"},
-        {"Total Equity", "10.00"},
+        {"Total Equity", "15.00"},
         blank,
         {"Total Liabilities + Equity", "115.00"},
     };
     EXPECT_EQ(balance_sheet_rows(sheet), expected);
+}
+
+// Each figure fits on its own, but the accounts and the earnings together do not.
+TEST(BalanceSheetRows, AnEquityTotalPastSixtyFourBitsIsRefused) {
+    BalanceSheet sheet;
+    sheet.total_equity_cents = std::numeric_limits<std::int64_t>::max();
+    sheet.current_earnings_cents = 1;
+    sheet.total_liabilities_cents = -1;
+    sheet.total_liabilities_and_equity_cents = std::numeric_limits<std::int64_t>::max();
+    auto rows = balance_sheet_rows(sheet);
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error().display(), "invalid input: the balance sheet's total of equity is too large to show");
 }
 
 TEST(IncomeStatementRows, WithNoPostingsInThePeriod) {
@@ -140,10 +152,12 @@ protected:
 };
 
 TEST_F(StatementExportTest, TheBalanceSheetWorkbook) {
+    // The till holds 12.50 paid in and 2.50 earned since: 12.50 + 2.50.
     journal_.balance_sheet.assets = {{1, "Cash", 1500}};
     journal_.balance_sheet.total_assets_cents = 1500;
-    journal_.balance_sheet.equity_accounts = {{5, "=Owner's Equity", 1500}};
-    journal_.balance_sheet.total_equity_cents = 1500;
+    journal_.balance_sheet.equity_accounts = {{5, "=Owner's Equity", 1250}};
+    journal_.balance_sheet.total_equity_cents = 1250;
+    journal_.balance_sheet.current_earnings_cents = 250;
     journal_.balance_sheet.total_liabilities_and_equity_cents = 1500;
     auto workbook = export_balance_sheet_xlsx(journal_, "2024-03-31");
     ASSERT_TRUE(workbook.has_value()) << workbook.error().display();
@@ -161,8 +175,8 @@ TEST_F(StatementExportTest, TheBalanceSheetWorkbook) {
         {"Total Liabilities", "0.00"},
         {},
         {"Equity"},
-        {"  =Owner's Equity", "15.00"},
-        {"  Current Earnings", "0.00"},
+        {"  =Owner's Equity", "12.50"},
+        {"  Current Earnings", "2.50"},
         {"Total Equity", "15.00"},
         {},
         {"Total Liabilities + Equity", "15.00"},

@@ -333,10 +333,10 @@ describe("the dashboard", () => {
     expect(await dashboard.litTicks().count()).toBe(17);
     expect(await dashboard.cashRows()).toEqual([["Cash", "$53.00"]]);
     // Only the sale is an activity: the expense, opening stock and balances
-    // are not. Its amount is the entry's debits: 60.00 taken and 32.00 of cost.
+    // are not. Its amount is the sale's 60.00, not its debits with the 32.00 of cost.
     await expect
       .poll(() => dashboard.activityRows())
-      .toEqual([["POS Sale — POS sale", "$92.00", "Posted", today()]]);
+      .toEqual([["POS Sale — POS sale", "$60.00", "Posted", today()]]);
     await screenshot(page, "dashboard");
 
     const ledger = await ledgerTotals(bridge);
@@ -441,21 +441,24 @@ describe("the statements over a posted month", () => {
     await page.getByRole("link", { name: "Back to Reports" }).click();
     const equity = new ReportPage(page, "Statement of Changes in Equity");
     await equity.openFromHub(hub, "Equity Statement");
-    // This month: the opening stock is a contribution, in neither figure.
+    // This month: the opening stock is a contribution, and the month ends on
+    // the balance sheet's equity with its earnings.
+    const closing = money(ledger.equity + ledger.income - ledger.expense);
     await expect.poll(() => equity.lines("Equity Roll-Forward")).toEqual([
       ["Beginning Equity", "$0.00"],
       ["Net Income for Period", "$28.00"],
+      ["Owner Contributions", "$160.00"],
       ["Owner Draws", "$0.00"],
-      ["Ending Equity", "$28.00"],
+      ["Ending Equity", closing],
     ]);
     // From tomorrow everything posted is before the period.
     const tomorrow = shiftDays(today(), 1);
     await equity.pick("To", tomorrow);
     await equity.pick("From", tomorrow);
-    const closing = money(ledger.equity + ledger.income - ledger.expense);
     await expect.poll(() => equity.lines("Equity Roll-Forward")).toEqual([
       ["Beginning Equity", closing],
       ["Net Income for Period", "$0.00"],
+      ["Owner Contributions", "$0.00"],
       ["Owner Draws", "$0.00"],
       ["Ending Equity", closing],
     ]);
@@ -533,6 +536,8 @@ describe("the exports", () => {
     const sheetRows = await workbookRows(sheetFile);
     expect(sheetRows).toContainEqual(["Total Assets", "188.00"]);
     expect(sheetRows).toContainEqual(["  Current Earnings", "28.00"]);
+    // The opening stock's 160.00 and the day's earnings, as on the hub's equity card.
+    expect(sheetRows).toContainEqual(["Total Equity", "188.00"]);
     expect(sheetRows).toContainEqual(["Total Liabilities + Equity", "188.00"]);
 
     await page.getByRole("link", { name: "Back to Reports" }).click();

@@ -37,6 +37,9 @@ struct JournalEntryPageItem {
     std::optional<std::int64_t> created_by;
     std::int64_t total_debit_cents = 0;
     std::int64_t total_credit_cents = 0;
+    // The entry's amount as the shop reads it: a sale's total, otherwise the
+    // money it moved (JournalRepo::get_journal_entries_page says how).
+    std::int64_t amount_cents = 0;
     bool operator==(const JournalEntryPageItem&) const = default;
 };
 
@@ -145,7 +148,10 @@ struct EquityStatement {
     std::string end_date;
     std::int64_t beginning_equity_cents = 0;
     std::int64_t net_income_cents = 0;
-    std::int64_t draws_cents = 0;  // always 0
+    // The period's credits and debits to equity accounts: what the owners put
+    // in and took out, so that the ending equity is the balance sheet's.
+    std::int64_t contributions_cents = 0;
+    std::int64_t draws_cents = 0;
     std::int64_t ending_equity_cents = 0;
     bool operator==(const EquityStatement&) const = default;
 };

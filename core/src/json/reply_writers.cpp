@@ -437,6 +437,7 @@ void write_json(json::Writer& w, const JournalEntryPageItem& entry) {
         .field("created_by", entry.created_by)
         .field("total_debit_cents", entry.total_debit_cents)
         .field("total_credit_cents", entry.total_credit_cents)
+        .field("amount_cents", entry.amount_cents)
         .end_object();
 }
 
@@ -522,6 +523,7 @@ void write_json(json::Writer& w, const EquityStatement& statement) {
         .field("end_date", statement.end_date)
         .field("beginning_equity_cents", statement.beginning_equity_cents)
         .field("net_income_cents", statement.net_income_cents)
+        .field("contributions_cents", statement.contributions_cents)
         .field("draws_cents", statement.draws_cents)
         .field("ending_equity_cents", statement.ending_equity_cents)
         .end_object();

@@ -260,9 +260,9 @@ TEST(ReplyWriters, ListRows) {
          text(Invoice{42, 5, "2024-04-01", "2024-04-30", 2000, Currency::SOS, InvoiceStatus::Sent, 0, 20, 100}),
          R"({"id":42,"customer_id":5,"invoice_date":"2024-04-01","due_date":"2024-04-30","total_cents":2000,)"
          R"("currency":"SOS","status":"sent","discount_cents":0,"tax_cents":20,"tax_rate_bps":100})"},
-        {"journal page row", text(JournalEntryPageItem{17, "2024-05-04", std::nullopt, "manual", 1, 900, 900}),
+        {"journal page row", text(JournalEntryPageItem{17, "2024-05-04", std::nullopt, "manual", 1, 900, 900, 600}),
          R"({"id":17,"entry_date":"2024-05-04","memo":null,"source_type":"manual","created_by":1,)"
-         R"("total_debit_cents":900,"total_credit_cents":900})"},
+         R"("total_debit_cents":900,"total_credit_cents":900,"amount_cents":600})"},
         {"journal list row",
          text(JournalEntrySummary{17, "2024-05-04", "Opening", std::nullopt, std::nullopt, 0, 0}),
          R"({"id":17,"entry_date":"2024-05-04","memo":"Opening","source_type":null,"source_id":null,)"
@@ -360,9 +360,9 @@ TEST(ReplyWriters, Statements) {
          R"("net_revenue_cents":900,"cogs_cents":600,"gross_profit_cents":300,"operating_expenses_cents":800,)"
          R"("net_income_cents":-500,"revenue_accounts":[{"account_id":4,"account_name":"Sales","amount_cents":1000}],)"
          R"("expense_accounts":[]})"},
-        {"equity statement", text(EquityStatement{"2024-01-01", "2024-12-31", 2000, -500, 0, 1500}),
+        {"equity statement", text(EquityStatement{"2024-01-01", "2024-12-31", 2000, -500, 700, 200, 2000}),
          R"({"start_date":"2024-01-01","end_date":"2024-12-31","beginning_equity_cents":2000,"net_income_cents":-500,)"
-         R"("draws_cents":0,"ending_equity_cents":1500})"},
+         R"("contributions_cents":700,"draws_cents":200,"ending_equity_cents":2000})"},
         {"period without cash movement", text(CashFlowStatement{"2024-01-01", "2024-01-31", 700, {}, 0, 700}),
          R"({"start_date":"2024-01-01","end_date":"2024-01-31","beginning_cash_cents":700,"by_source":[],)"
          R"("net_change_cents":0,"ending_cash_cents":700})"},

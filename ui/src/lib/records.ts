@@ -776,6 +776,9 @@ export interface JournalEntryPageItem {
   created_by: number | null;
   total_debit_cents: number;
   total_credit_cents: number;
+  // The entry's amount as the shop reads it: a sale's total, otherwise the
+  // money it moved into or out of cash, bank or receivables.
+  amount_cents: number;
 }
 
 export interface JournalEntryDetailLine {
@@ -895,7 +898,8 @@ export interface EquityStatement {
   end_date: string;
   beginning_equity_cents: number;
   net_income_cents: number;
-  // Always 0.
+  // What was paid into and taken out of the equity accounts in the period.
+  contributions_cents: number;
   draws_cents: number;
   ending_equity_cents: number;
 }

@@ -185,6 +185,7 @@ describe("the recent activities", () => {
     created_by: 1,
     total_debit_cents: 100,
     total_credit_cents: 100,
+    amount_cents: 100,
   });
 
   it("keeps sales, invoices and payments in their order", () => {

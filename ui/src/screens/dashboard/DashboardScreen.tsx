@@ -211,7 +211,7 @@ function RecentActivitiesCard() {
                           {activityLabel(entry)}
                         </Link>
                       </TableCell>
-                      <TableCell className="tabular-nums">{formatMoney(entry.total_debit_cents)}</TableCell>
+                      <TableCell className="tabular-nums">{formatMoney(entry.amount_cents)}</TableCell>
                       <TableCell>
                         <Badge variant="outline" className="gap-1.5">
                           <span className="size-1.5 rounded-full bg-green-500" />

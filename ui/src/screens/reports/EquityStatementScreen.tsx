@@ -38,6 +38,7 @@ export function EquityStatementScreen() {
               <StatementLines label="Equity Roll-Forward">
                 <StatementLine label="Beginning Equity" amount={formatMoneySignFirst(data.beginning_equity_cents)} />
                 <StatementLine label="Net Income for Period" amount={formatMoneySignFirst(data.net_income_cents)} />
+                <StatementLine label="Owner Contributions" amount={formatMoneySignFirst(data.contributions_cents)} />
                 <StatementLine label="Owner Draws" amount={formatMoneySignFirst(-data.draws_cents)} />
                 <StatementLine kind="total" label="Ending Equity" amount={formatMoneySignFirst(data.ending_equity_cents)} />
               </StatementLines>
