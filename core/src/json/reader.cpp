@@ -74,6 +74,21 @@ std::string redacted(const FoundValue& found, std::string message) {
     const std::string plain = describe(found);
     if (auto pos = message.find(plain); pos != std::string::npos) {
         message.replace(pos, plain.size(), describe_redacted(found));
+        return message;
+    }
+    // A value inside the one found (the unit of {"owner": 5}): whatever it
+    // names between backticks or quotes before ", expected" is hidden too.
+    for (const std::string_view kind : {"invalid type: ", "invalid value: "}) {
+        if (!message.starts_with(kind)) continue;
+        const auto end = message.find(", expected ", kind.size());
+        if (end == std::string::npos) break;
+        for (const char quote : {'`', '"'}) {
+            const auto open = message.find(quote, kind.size());
+            const auto close = open == std::string::npos || open >= end ? std::string::npos : message.rfind(quote, end);
+            if (close == std::string::npos || close <= open) continue;
+            message.replace(open + 1, close - open - 1, "***");
+            return message;
+        }
     }
     return message;
 }

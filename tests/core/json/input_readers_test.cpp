@@ -520,7 +520,7 @@ TEST(StaffInputs, ReadAndKeepPinsOutOfMessages) {
         {"role_unknown", R"({"name":"A","pin":"1","role":"admin"})",
          "unknown variant `***`, expected one of `owner`, `bookkeeper`, `cashier`"},
         {"role_map_with_value", R"({"name":"A","pin":"1","role":{"owner":1}})",
-         "invalid type: integer `1`, expected unit"},
+         "invalid type: integer `***`, expected unit"},
         {"role_two_keys", R"({"name":"A","pin":"1","role":{"owner":null,"cashier":null}})",
          "invalid value: map, expected map with a single key"},
         {"role_number", R"({"name":"A","pin":"1","role":3})", "invalid type: integer `***`, expected string or map"},
@@ -593,7 +593,9 @@ TEST(StaffInputs, NoRefusalShowsASecretOutOfPlace) {
         ASSERT_EQ(keys.size(), record.values.size());
         std::vector<std::string> forms;
         for (std::size_t i = 0; i < record.values.size(); ++i) {
-            for (const std::string& secret : {quoted, pin}) {
+            // As the value and, for an enumeration's forms, as a key or inside one.
+            for (const std::string& secret :
+                 {quoted, pin, "{" + quoted + ":null}", "{" + record.values[i] + ":" + pin + "}"}) {
                 auto values = record.values;
                 values[i] = secret;
                 forms.push_back(array(values));
