@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/schema.hpp"
 #include "platform/file_io.hpp"
 
 namespace shop::backup {
@@ -22,7 +23,7 @@ inline constexpr std::string_view damaged_backup_text = "This backup file is dam
 inline constexpr std::string_view staging_file_name = "pending_restore.sqlite.part";
 
 // The newest user_version that this build's migrations know.
-inline constexpr int newest_schema_version = 43;
+inline constexpr int newest_schema_version = db::current_schema_version;
 
 struct StagingOptions {
     platform::WriterSeam seam = nullptr;

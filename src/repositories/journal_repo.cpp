@@ -135,6 +135,32 @@ Result<void> sum_lines(Connection& connection, std::string_view name, std::initi
     return for_each_row(connection, name, values, [&](const Row& row) { return add_line(movements, row); });
 }
 
+// The movements of the day totals that `day_totals` reads or, failing that,
+// of the lines that `lines` reads with the same values, each row handed to
+// `add_row`. A day's total reads as an integer unless it holds an amount
+// stored as something else (NULL) or a sum past 64 bits (a real number):
+// the lines then give the refusal or the exact 128-bit sum, as they always
+// did. A million lines are a few hundred thousand day totals at most.
+template <typename AddRow>
+Result<void> sum_day_totals_or_lines(Connection& connection, std::string_view day_totals, std::string_view lines,
+                                     std::initializer_list<SqlValue> values, AddRow&& add_row) {
+    if (auto fast = for_each_row(connection, day_totals, values, add_row); fast) return fast;
+    add_row.reset();
+    return for_each_row(connection, lines, values, add_row);
+}
+
+// The common case: every row's account_id, debit_cents and credit_cents
+// added to `movements`, which a failed first try leaves empty again.
+Result<void> sum_day_totals_or_lines(Connection& connection, std::string_view day_totals, std::string_view lines,
+                                     std::initializer_list<SqlValue> values, Movements& movements) {
+    struct AddLine {
+        Movements& movements;
+        Result<void> operator()(const Row& row) const { return add_line(movements, row); }
+        void reset() const { movements.clear(); }
+    };
+    return sum_day_totals_or_lines(connection, day_totals, lines, values, AddLine{movements});
+}
+
 // Positive for the account's normal balance: debit minus credit for assets
 // and expenses, credit minus debit for the rest.
 WideCents normal_balance(AccountType type, const Movement& movement) {
@@ -330,37 +356,30 @@ Result<std::vector<TrialBalanceRow>> JournalRepo::get_account_totals() {
     };
     using Totals = std::vector<AccountTotals>;
     return connection_.with_connection([&](Connection& connection) -> Result<std::vector<TrialBalanceRow>> {
+        // By id, so that a sum too large to show is named alike on either path.
+        auto by_account_id = [](const auto& movements) {
+            Totals totals;
+            totals.reserve(movements.size());
+            for (const auto& [account_id, movement] : movements) {
+                totals.push_back({account_id, movement.debits, movement.credits});
+            }
+            std::ranges::sort(totals, {}, &AccountTotals::account_id);
+            return totals;
+        };
         auto totals = engine_sum_or_exact(
-            [&] {
-                return query_rows(connection, "journal_repo_account_totals", {},
-                                  [](const Row& row) -> Result<AccountTotals> {
-                                      std::int64_t account_id = 0;
-                                      std::int64_t debits = 0;
-                                      std::int64_t credits = 0;
-                                      if (auto read = read_columns(row, account_id, debits, credits); !read) {
-                                          return std::unexpected(read.error());
-                                      }
-                                      return AccountTotals{account_id, debits, credits};
-                                  });
+            [&]() -> Result<Totals> {
+                Movements movements;
+                if (auto summed = sum_lines(connection, "journal_repo_day_totals_all", {}, movements); !summed) {
+                    return std::unexpected(summed.error());
+                }
+                return by_account_id(movements);
             },
             [&]() -> Result<Totals> {
-                std::map<std::int64_t, Movement> by_account;
-                auto summed =
-                    for_each_row(connection, "journal_repo_all_lines", {}, [&](const Row& row) -> Result<void> {
-                        std::int64_t account_id = 0;
-                        std::int64_t debit = 0;
-                        std::int64_t credit = 0;
-                        if (auto read = read_columns(row, account_id, debit, credit); !read) return read;
-                        by_account[account_id].debits += debit;
-                        by_account[account_id].credits += credit;
-                        return {};
-                    });
-                if (!summed) return std::unexpected(summed.error());
-                Totals exact;
-                for (const auto& [account_id, movement] : by_account) {
-                    exact.push_back({account_id, movement.debits, movement.credits});
+                Movements movements;
+                if (auto summed = sum_lines(connection, "journal_repo_all_lines", {}, movements); !summed) {
+                    return std::unexpected(summed.error());
                 }
-                return exact;
+                return by_account_id(movements);
             });
         if (!totals) return std::unexpected(totals.error());
 
@@ -533,7 +552,8 @@ Result<IncomeStatement> JournalRepo::get_income_statement(const std::string& sta
         auto chart = read_chart(connection);
         if (!chart) return std::unexpected(chart.error());
         Movements period;
-        if (auto summed = sum_lines(connection, "journal_repo_lines_between", {start_date, end_date}, period);
+        if (auto summed = sum_day_totals_or_lines(connection, "journal_repo_day_totals_between",
+                                                  "journal_repo_lines_between", {start_date, end_date}, period);
             !summed) {
             return std::unexpected(summed.error());
         }
@@ -601,7 +621,9 @@ Result<BalanceSheet> JournalRepo::get_balance_sheet(const std::string& as_of_dat
         auto chart = read_chart(connection);
         if (!chart) return std::unexpected(chart.error());
         Movements to_date;
-        if (auto summed = sum_lines(connection, "journal_repo_lines_up_to", {as_of_date}, to_date); !summed) {
+        if (auto summed = sum_day_totals_or_lines(connection, "journal_repo_day_totals_up_to",
+                                                  "journal_repo_lines_up_to", {as_of_date}, to_date);
+            !summed) {
             return std::unexpected(summed.error());
         }
 
@@ -723,12 +745,22 @@ Result<EquityStatement> JournalRepo::get_equity_statement(const std::string& sta
         if (!chart) return std::unexpected(chart.error());
         Movements before;
         Movements during;
-        auto summed = for_each_row(connection, "journal_repo_lines_before_and_between", {start_date, end_date},
-                                   [&](const Row& row) -> Result<void> {
-                                       auto in_period = row.flag(3);
-                                       if (!in_period) return std::unexpected(in_period.error());
-                                       return add_line(*in_period ? during : before, row);
-                                   });
+        struct AddLine {
+            Movements& before;
+            Movements& during;
+            Result<void> operator()(const Row& row) const {
+                auto in_period = row.flag(3);
+                if (!in_period) return std::unexpected(in_period.error());
+                return add_line(*in_period ? during : before, row);
+            }
+            void reset() const {
+                before.clear();
+                during.clear();
+            }
+        };
+        auto summed = sum_day_totals_or_lines(connection, "journal_repo_day_totals_before_and_between",
+                                              "journal_repo_lines_before_and_between", {start_date, end_date},
+                                              AddLine{before, during});
         if (!summed) return std::unexpected(summed.error());
 
         // Equity balances and the earnings not yet closed into them, before the

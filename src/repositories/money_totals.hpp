@@ -7,8 +7,8 @@
 //
 // SQLite's SUM is exact and refuses anything but integers, but fails past 64
 // bits ("integer overflow"); TOTAL rounds to a double. So money is summed from
-// the rows read one by one, except over the ledger's lines, where the
-// engine's SUM answers from the covering index much faster: there it is
+// the rows read one by one, except where a faster sum is at hand (the
+// engine's SUM of each entry's lines, the ledger's day totals): there it is
 // asked first, and only when it fails are the lines read and summed here
 // (engine_sum_or_exact).
 #pragma once

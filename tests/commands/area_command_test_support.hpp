@@ -58,7 +58,13 @@ protected:
                 if (!columns.empty()) columns += " || '|' || ";
                 columns += fmt::format("quote(\"{}\")", column);
             }
-            for (const auto& row : rows(fmt::format("SELECT {} FROM \"{}\" ORDER BY rowid", columns, table))) {
+            // A table without row ids is listed in the order of its rows' text.
+            const bool keyed =
+                rows(fmt::format("SELECT wr FROM pragma_table_list WHERE name = '{}'", table)) ==
+                std::vector<std::string>{"1"};
+            const char* order = keyed ? "1" : "rowid";
+            for (const auto& row :
+                 rows(fmt::format("SELECT {} FROM \"{}\" ORDER BY {}", columns, table, order))) {
                 picture.push_back(table + ": " + row);
             }
         }

@@ -37,7 +37,7 @@ TEST(NewDatabaseTest, HasTheWholeSchemaTheSettingsRowAndTheSeededOwner) {
     EXPECT_THAT(texts_of(connection, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                      "'sqlite_%' ORDER BY name"),
                 ElementsAre("accounts", "app_settings", "authorized_devices", "credit_note_items", "credit_notes",
-                            "customers", "invoice_items", "invoices", "journal_entries", "journal_lines",
+                            "customers", "invoice_items", "invoices", "journal_day_totals", "journal_entries", "journal_lines",
                             "payments", "pending_error_reports", "products", "purchase_order_items",
                             "purchase_order_return_items", "purchase_order_returns", "purchase_orders",
                             "refund_items", "refunds", "sale_items", "sales", "sms_payment_notifications",
@@ -53,7 +53,7 @@ TEST(NewDatabaseTest, HasTheWholeSchemaTheSettingsRowAndTheSeededOwner) {
                     "idx_stock_movements_product", "idx_credit_notes_invoice", "idx_credit_note_items_credit_note",
                     "idx_po_returns_po", "idx_po_return_items_return", "idx_journal_lines_account_amounts"));
 
-    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 43);
+    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 44);
     EXPECT_EQ(int_of(connection, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(text_of(connection, "PRAGMA journal_mode"), "wal");
 
@@ -106,7 +106,7 @@ TEST(UpgradedDatabaseTest, HasTheSameSchemaAsANewOne) {
     auto fresh = open_or_fail(folder.path() / "fresh.sqlite");
     auto upgraded = open_upgraded_from_oldest(folder.path() / "old.sqlite");
     EXPECT_EQ(testing::schema_shape(upgraded), testing::schema_shape(fresh));
-    EXPECT_EQ(int_of(upgraded, "PRAGMA user_version"), 43);
+    EXPECT_EQ(int_of(upgraded, "PRAGMA user_version"), 44);
     EXPECT_EQ(int_of(upgraded, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_journal_entries_source'"), 0);
 }
 

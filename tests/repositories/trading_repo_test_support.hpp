@@ -72,7 +72,11 @@ public:
                 if (!columns.empty()) columns += " || '|' || ";
                 columns += "quote(\"" + column + "\")";
             }
-            for (const auto& row : rows("SELECT " + columns + " FROM \"" + table + "\" ORDER BY rowid")) {
+            // A table without row ids is listed in the order of its rows' text.
+            const bool keyed = rows("SELECT wr FROM pragma_table_list WHERE name = '" + table + "'") ==
+                               std::vector<std::string>{"1"};
+            const std::string order = keyed ? "1" : "rowid";
+            for (const auto& row : rows("SELECT " + columns + " FROM \"" + table + "\" ORDER BY " + order)) {
                 picture.push_back(table + ": " + row);
             }
         }
