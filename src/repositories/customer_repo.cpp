@@ -134,6 +134,9 @@ Result<std::optional<CustomerDetail>> CustomerRepo::get_customer_detail(std::int
             auto paid = repositories::query_invoice_paid_total(connection, invoice.id);
             if (!paid) return std::unexpected(paid.error());
             invoice.amount_paid_cents = *paid;
+            auto credits = repositories::query_invoice_credits(connection, invoice.id);
+            if (!credits) return std::unexpected(credits.error());
+            invoice.amount_credited_cents = credits->credited_cents;
         }
         // The currency is tested after the invoices, so a failing invoice read
         // is the one reported.

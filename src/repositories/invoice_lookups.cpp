@@ -66,6 +66,7 @@ Result<InvoiceDetail> invoice_detail_from_stored(const StoredInvoiceHeader& stor
         .due_date = stored.due_date,
         .total_cents = stored.total_cents,
         .amount_paid_cents = stored.amount_paid_cents,
+        .amount_credited_cents = stored.amount_credited_cents,
         .currency = invoice->currency,
         .status = invoice->status,
         .items = std::move(items),
@@ -132,6 +133,25 @@ Result<std::int64_t> query_invoice_paid_total(db::Connection& connection, std::i
     return shown_cents((*paid)[0], fmt::format("the amount paid on invoice {}", invoice_id));
 }
 
+Result<InvoiceCredits> query_invoice_credits(db::Connection& connection, std::int64_t invoice_id) {
+    auto script = db::embedded_script("invoice_repo_settlement");
+    if (!script) return std::unexpected(script.error());
+    InvoiceCredits credits;
+    WideCents credited = 0;
+    auto notes = for_each_row_sql(connection, *script, {invoice_id}, [&](const db::Row& row) -> Result<void> {
+        auto credit = row.optional_integer(0);
+        if (!credit) return std::unexpected(credit.error());
+        ++credits.note_count;
+        credited += credit->value_or(0);
+        return {};
+    });
+    if (!notes) return std::unexpected(notes.error());
+    auto shown = shown_cents(credited, fmt::format("the amount credited on invoice {}", invoice_id));
+    if (!shown) return std::unexpected(shown.error());
+    credits.credited_cents = *shown;
+    return credits;
+}
+
 // ---- Lookups by key for reads ----
 
 Result<std::optional<Invoice>> query_invoice_with_customer(db::Connection& connection, std::int64_t invoice_id) {
@@ -154,6 +174,9 @@ Result<std::optional<StoredInvoiceHeader>> query_invoice_detail_header(db::Conne
     auto paid = query_invoice_paid_total(connection, invoice_id);
     if (!paid) return std::unexpected(paid.error());
     (*header)->amount_paid_cents = *paid;
+    auto credits = query_invoice_credits(connection, invoice_id);
+    if (!credits) return std::unexpected(credits.error());
+    (*header)->amount_credited_cents = credits->credited_cents;
     return header;
 }
 

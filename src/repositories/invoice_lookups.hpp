@@ -57,7 +57,8 @@ struct StoredInvoiceHeader {
     std::int64_t discount_cents = 0;
     std::int64_t tax_cents = 0;
     std::int64_t tax_rate_bps = 0;
-    std::int64_t amount_paid_cents = 0;  // read by the detail header only
+    std::int64_t amount_paid_cents = 0;      // read by the detail header only
+    std::int64_t amount_credited_cents = 0;  // read by the detail header only
     bool operator==(const StoredInvoiceHeader&) const = default;
 };
 
@@ -84,12 +85,22 @@ Result<InvoiceItemQuantities> query_invoice_item_quantities(db::Connection& conn
 // a total past 64 refused by the invoice's number.
 Result<std::int64_t> query_invoice_paid_total(db::Connection& connection, std::int64_t invoice_id);
 
+// What the invoice's credit notes took off the receivable, summed in 128 bits
+// and refused past 64 by the invoice's number, and how many notes there are:
+// a note of no value still counts.
+struct InvoiceCredits {
+    std::int64_t credited_cents = 0;
+    std::int64_t note_count = 0;
+    bool operator==(const InvoiceCredits&) const = default;
+};
+Result<InvoiceCredits> query_invoice_credits(db::Connection& connection, std::int64_t invoice_id);
+
 // ---- Lookups by key for reads: none for a missing row ----
 
 // The invoice with its customer's name read and dropped; currency, then
 // status tested.
 Result<std::optional<Invoice>> query_invoice_with_customer(db::Connection& connection, std::int64_t invoice_id);
-// With the paid total; nothing tested, since the detail reads its lines first.
+// With the paid and credited totals; nothing tested, since the detail reads its lines first.
 Result<std::optional<StoredInvoiceHeader>> query_invoice_detail_header(db::Connection& connection,
                                                                        std::int64_t invoice_id);
 

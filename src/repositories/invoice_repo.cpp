@@ -299,23 +299,12 @@ Result<InvoiceSettlement> read_settlement(Connection& connection, std::int64_t i
                                  [](const Row& row) { return row.integer(0); });
     if (!payment_count) return std::unexpected(payment_count.error());
 
-    auto script = db::embedded_script("invoice_repo_settlement");
-    if (!script) return std::unexpected(script.error());
-    WideCents credited = 0;
-    auto notes = repositories::for_each_row_sql(connection, *script, {invoice_id}, [&](const Row& row) -> Result<void> {
-        auto credit = row.optional_integer(0);
-        if (!credit) return std::unexpected(credit.error());
-        ++settled.credit_note_count;
-        credited += credit->value_or(0);
-        return {};
-    });
-    if (!notes) return std::unexpected(notes.error());
-    if (!fits_in_cents(credited)) {
-        return too_large_to_show(fmt::format("the amount credited on invoice {}", invoice_id));
-    }
+    auto credits = repositories::query_invoice_credits(connection, invoice_id);
+    if (!credits) return std::unexpected(credits.error());
 
     settled.amount_paid_cents = *paid;
-    settled.amount_credited_cents = static_cast<std::int64_t>(credited);
+    settled.amount_credited_cents = credits->credited_cents;
+    settled.credit_note_count = credits->note_count;
     settled.payment_count = *payment_count;
     return settled;
 }
@@ -425,6 +414,9 @@ Result<Page<InvoiceSummary>> InvoiceRepo::get_invoice_page(const PageRequest& re
             auto paid = repositories::query_invoice_paid_total(connection, item.id);
             if (!paid) return std::unexpected(paid.error());
             item.amount_paid_cents = *paid;
+            auto credits = repositories::query_invoice_credits(connection, item.id);
+            if (!credits) return std::unexpected(credits.error());
+            item.amount_credited_cents = credits->credited_cents;
         }
         return Page<InvoiceSummary>{std::move(*items), *count};
     });

@@ -246,7 +246,7 @@ TEST_F(CustomerRepoTest, PagesAreCutAndTheirBoundsRefused) {
     }
 }
 
-TEST_F(CustomerRepoTest, TheDetailListsEveryInvoiceNewestFirstWithWhatWasPaid) {
+TEST_F(CustomerRepoTest, TheDetailListsEveryInvoiceNewestFirstWithWhatWasPaidAndCredited) {
     const auto id = create(bakery());
     const auto other = create(bakery());
     const auto paid = add_invoice(id, "2026-01-10", 1500, "paid", "'2026-02-10'");
@@ -256,6 +256,20 @@ TEST_F(CustomerRepoTest, TheDetailListsEveryInvoiceNewestFirstWithWhatWasPaid) {
     add_invoice(other, "2026-03-05", 100, "sent");
     add_payment(paid, 1000);
     add_payment(paid, 500);
+    add_payment(unpaid, 200);
+    // A credit note whose entry takes 300 off the receivable: 200 of the 700
+    // is still owed.
+    const auto receivable = db_.add_account("Receivable");
+    const auto sales = db_.add_account("Sales", "income");
+    db_.exec("INSERT INTO users (id, name, pin_hash, role) VALUES (70, 'Asha', 'x', 'owner')");
+    db_.exec("INSERT INTO journal_entries (entry_date, source_type) VALUES ('2026-02-05', 'invoice')");
+    const auto entry = db_.int_of("SELECT MAX(id) FROM journal_entries");
+    db_.exec(fmt::format("INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES "
+                         "({0}, {1}, 0, 300), ({0}, {2}, 300, 0)",
+                         entry, receivable, sales));
+    db_.exec(fmt::format("INSERT INTO credit_notes (invoice_id, credit_date, journal_entry_id, created_by) VALUES "
+                         "({}, '2026-02-05', {}, 70)",
+                         unpaid, entry));
 
     auto detail = repo_.get_customer_detail(id);
     ASSERT_TRUE(detail) << detail.error().message;
@@ -263,7 +277,7 @@ TEST_F(CustomerRepoTest, TheDetailListsEveryInvoiceNewestFirstWithWhatWasPaid) {
     EXPECT_EQ((*detail)->customer, repo_.get_customer(id).value().value());
     EXPECT_EQ((*detail)->invoices, (std::vector<CustomerInvoice>{
                                        {draft, "2026-03-01", std::nullopt, 900, 0, "draft"},
-                                       {unpaid, "2026-02-01", std::nullopt, 700, 0, "sent"},
+                                       {unpaid, "2026-02-01", std::nullopt, 700, 200, "sent", 300},
                                        {same_day_later, "2026-01-10", std::nullopt, 300, 0, "void"},
                                        {paid, "2026-01-10", "2026-02-10", 1500, 1500, "paid"},
                                    }));

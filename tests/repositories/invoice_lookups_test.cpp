@@ -82,6 +82,63 @@ TEST_F(InvoiceLookupTest, PaidTotalPastSixtyFourBitsIsRefusedByItsInvoice) {
     }
 }
 
+// Invoice 2 is part paid (6800 of 11800). Each credit note takes off the
+// receivable what the first line of its entry credits; a note without an
+// entry still counts as a note. The detail header carries both totals, so the
+// invoice's balance is 11800 - 6800 - credited.
+TEST_F(InvoiceLookupTest, CreditedTotalIsWhatEachNotesEntryTookOffTheReceivable) {
+    db::testing::exec(connection_, R"sql(
+        INSERT INTO accounts (id, name, type) VALUES (900, 'Receivable', 'asset'), (901, 'Sales', 'income');
+    )sql");
+    // One note per amount; NULL for a note without an entry.
+    const auto add_note = [&](const std::string& amount) {
+        std::string entry = "NULL";
+        if (amount != "NULL") {
+            db::testing::exec(connection_, fmt::format("INSERT INTO journal_entries (entry_date, source_type, source_id) "
+                                                       "VALUES ('2024-05-20', 'invoice', 2);"
+                                                       "INSERT INTO journal_lines (entry_id, account_id, credit_cents) "
+                                                       "VALUES (last_insert_rowid(), 900, {0});"
+                                                       "INSERT INTO journal_lines (entry_id, account_id, debit_cents) "
+                                                       "VALUES ((SELECT MAX(id) FROM journal_entries), 901, {0});",
+                                                       amount));
+            entry = "(SELECT MAX(id) FROM journal_entries)";
+        }
+        db::testing::exec(connection_, fmt::format("INSERT INTO credit_notes (invoice_id, credit_date, "
+                                                   "journal_entry_id, created_by) VALUES (2, '2024-05-20', {}, 50)",
+                                                   entry));
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> notes;
+        const char* credits;
+        const char* header;  // paid and credited on the detail header
+    };
+    const Case cases[] = {
+        {"no credit note", {}, "0 in 0 notes", "6800 paid, 0 credited"},
+        {"a note without an entry", {"NULL"}, "0 in 1 notes", "6800 paid, 0 credited"},
+        {"two notes and one without an entry", {"1500", "NULL", "2000"}, "3500 in 3 notes",
+         "6800 paid, 3500 credited"},
+        {"2^62 - 1 and 2^62", {"4611686018427387903", "4611686018427387904"}, "9223372036854775807 in 2 notes",
+         "6800 paid, 9223372036854775807 credited"},
+        {"2^62 twice", {"4611686018427387904", "4611686018427387904"},
+         "error: the amount credited on invoice 2 is too large to show",
+         "error: the amount credited on invoice 2 is too large to show"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::testing::exec(connection_, "DELETE FROM credit_notes; DELETE FROM journal_entries;");
+        for (const auto& amount : c.notes) add_note(amount);
+        EXPECT_EQ(shown(query_invoice_credits(connection_, 2)), c.credits);
+        auto header = query_invoice_detail_header(connection_, 2);
+        EXPECT_EQ(header ? fmt::format("{} paid, {} credited", (*header)->amount_paid_cents,
+                                       (*header)->amount_credited_cents)
+                         : "error: " + header.error().message,
+                  c.header);
+    }
+    // Another invoice's notes are not counted.
+    EXPECT_EQ(shown(query_invoice_credits(connection_, 1)), "0 in 0 notes");
+}
+
 TEST_F(InvoiceLookupTest, InvoicesReadByKey) {
     EXPECT_EQ(found(query_invoice_with_customer(connection_, 2)),
               std::optional(Invoice{2, 2, "2024-05-02", "2024-06-01", 11800, Currency::SOS, InvoiceStatus::Sent, 200,

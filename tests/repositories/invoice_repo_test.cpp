@@ -360,6 +360,18 @@ TEST_F(InvoiceRepoTest, AnInvoiceFromDraftToPaidKeepsLedgerStockAndBalanceInStep
         EXPECT_EQ(balance(amina_), step.balance);
         EXPECT_EQ(status(id), step.status);
         EXPECT_EQ(aging_total(amina_), step.open_cents);
+        // Once posted, the detail and the list row ask for what the
+        // receivable still holds: the total less paid less credited.
+        if (step.status != "draft") {
+            auto detail = repo_.get_invoice_detail(id);
+            ASSERT_TRUE(detail && *detail);
+            const auto& d = **detail;
+            EXPECT_EQ(d.total_cents - d.amount_paid_cents - d.amount_credited_cents, step.open_cents);
+            auto page = repo_.get_invoice_page(PageRequest{1, 20, {}, {}, {}, {}, {}, {}});
+            ASSERT_TRUE(page && page->items.size() == 1);
+            const auto& row = page->items[0];
+            EXPECT_EQ(row.total_cents - row.amount_paid_cents - row.amount_credited_cents, step.open_cents);
+        }
     }
 
     // What the screens read back at the end.
@@ -371,6 +383,7 @@ TEST_F(InvoiceRepoTest, AnInvoiceFromDraftToPaidKeepsLedgerStockAndBalanceInStep
     auto detail = repo_.get_invoice_detail(id);
     ASSERT_TRUE(detail && *detail);
     EXPECT_EQ((*detail)->amount_paid_cents, 13995);
+    EXPECT_EQ((*detail)->amount_credited_cents, 9450);
     EXPECT_EQ((*detail)->status, InvoiceStatus::Paid);
     ASSERT_EQ((*detail)->credit_notes.size(), 1u);
     EXPECT_EQ((*detail)->credit_notes[0].journal_entry_id, 3);
@@ -1275,15 +1288,15 @@ TEST_F(InvoiceReadsTest, PaidAndCreditedTotalsPastSixtyFourBitsAreRefusedByInvoi
         std::string name;
         std::vector<std::int64_t> payments;
         std::vector<std::int64_t> credits;  // each a credit note whose entry opens with this credit
-        std::string paid;                   // as the page, the detail and the settlement show it
-        std::string settlement;             // paid and credited
+        std::string totals;                 // paid and credited, as the page, the detail and the settlement show them
     };
+    const std::string credited_refusal =
+        fmt::format("invalid input: the amount credited on invoice {} is too large to show", id);
     const std::vector<Case> cases = {
-        {"paid up to 2^63 - 1", {kHalfRange, kHalfRange - 1}, {}, std::to_string(kLargest),
-         std::to_string(kLargest) + " 0"},
-        {"paid past it", {kHalfRange, kHalfRange}, {}, paid_refusal, paid_refusal},
-        {"credited past it", {}, {kHalfRange, kHalfRange}, "0",
-         fmt::format("invalid input: the amount credited on invoice {} is too large to show", id)},
+        {"paid up to 2^63 - 1", {kHalfRange, kHalfRange - 1}, {}, std::to_string(kLargest) + " 0"},
+        {"paid past it", {kHalfRange, kHalfRange}, {}, paid_refusal},
+        {"credited up to 2^63 - 1", {}, {kHalfRange, kHalfRange - 1}, "0 " + std::to_string(kLargest)},
+        {"credited past it", {}, {kHalfRange, kHalfRange}, credited_refusal},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1300,14 +1313,19 @@ TEST_F(InvoiceReadsTest, PaidAndCreditedTotalsPastSixtyFourBitsAreRefusedByInvoi
                                  "VALUES ({}, '2024-03-05', 1, {})",
                                  id, entry));
         }
+        const auto totals = [](std::int64_t paid, std::int64_t credited) { return fmt::format("{} {}", paid, credited); };
         auto page = repo_.get_invoice_page(PageRequest{});
-        EXPECT_EQ(page ? std::to_string(page->items.at(0).amount_paid_cents) : page.error().display(), c.paid);
+        EXPECT_EQ(page ? totals(page->items.at(0).amount_paid_cents, page->items.at(0).amount_credited_cents)
+                       : page.error().display(),
+                  c.totals);
         auto detail = repo_.get_invoice_detail(id);
-        EXPECT_EQ(detail ? std::to_string((*detail)->amount_paid_cents) : detail.error().display(), c.paid);
+        EXPECT_EQ(detail ? totals((*detail)->amount_paid_cents, (*detail)->amount_credited_cents)
+                         : detail.error().display(),
+                  c.totals);
         auto settled = repo_.get_invoice_settlement(id);
-        EXPECT_EQ(settled ? fmt::format("{} {}", settled->amount_paid_cents, settled->amount_credited_cents)
+        EXPECT_EQ(settled ? totals(settled->amount_paid_cents, settled->amount_credited_cents)
                           : settled.error().display(),
-                  c.settlement);
+                  c.totals);
     }
 }
 

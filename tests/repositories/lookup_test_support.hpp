@@ -96,6 +96,9 @@ inline std::string describe(const InvoiceCustomerTotal& v) {
 inline std::string describe(const InvoiceItemQuantities& v) {
     return fmt::format("qty {} credited {}", v.qty, v.credited_qty);
 }
+inline std::string describe(const InvoiceCredits& v) {
+    return fmt::format("{} in {} notes", v.credited_cents, v.note_count);
+}
 inline std::string describe(const PurchaseOrderItemQuantities& v) {
     return fmt::format("qty {} returned {}", v.qty, v.returned_qty);
 }

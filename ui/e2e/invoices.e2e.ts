@@ -24,6 +24,7 @@ interface Detail {
   status: string;
   total_cents: number;
   amount_paid_cents: number;
+  amount_credited_cents: number;
   tax_cents: number;
   discount_cents: number;
 }
@@ -109,7 +110,7 @@ async function owed(shop: Shop, invoiceId: number) {
   return {
     customer: await customerBalance(shop),
     receivable: await receivable(shop),
-    invoice: detail.total_cents - detail.amount_paid_cents,
+    invoice: detail.total_cents - detail.amount_paid_cents - detail.amount_credited_cents,
   };
 }
 
@@ -201,21 +202,42 @@ describe("an invoice's life", () => {
 
     await detail.credit({ "Rice bag": "1" }, "Torn bag");
     await page.getByText('— "Torn bag"').waitFor();
+    await page.getByText("1× Rice bag").waitFor();
     const credited = await owed(shop, id);
     // One bag of 25.00 less its discount share, with its VAT, comes off what
-    // the customer and the receivable say is owed. The invoice's own record
-    // carries payments only, so its total less paid does not follow a credit.
+    // the customer, the receivable and the invoice itself say is owed.
     expect(credited.customer).toBeLessThan(3_775);
-    expect(credited.receivable).toBe(credited.customer);
+    expect(credited).toEqual({ customer: credited.customer, receivable: credited.customer, invoice: credited.customer });
+    const creditNote = 3_775 - credited.customer;
+    expect((await detailOf(shop, id)).amount_credited_cents).toBe(creditNote);
     expect(await storeStock(shop)).toBe(2);
-    await page.getByText("1× Rice bag").waitFor();
+    expect(await detail.figure("Balance")).toBe(dollars(credited.customer));
+    expect(await detail.figure("Credited")).toBe(dollars(creditNote));
     await screenshot(page, "invoice-credited");
+
+    await detail.button("Print").click();
+    await page.getByRole("dialog").getByText("Balance Due", { exact: true }).first().waitFor();
+    expect(await detail.printedFigure("Paid")).toBe("$20.00");
+    expect(await detail.printedFigure("Credited")).toBe(dollars(creditNote));
+    expect(await detail.printedFigure("Balance Due")).toBe(dollars(credited.customer));
+    await screenshot(page, "invoice-credited-printed");
+    await page.getByRole("dialog").getByRole("button", { name: "Close", exact: true }).first().click();
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+
+    // The list's balance follows the credit note too.
+    const list = new InvoicesPage(page);
+    await list.open();
+    const listed = (await list.rows())[0];
+    expect([listed[0], listed[3]]).toEqual(["Hodan Grocery", dollars(credited.customer).slice(1)]);
+    await page.getByRole("link", { name: "Hodan Grocery", exact: true }).click();
+    await detail.waitFor(id, "Hodan Grocery");
 
     await detail.pay(dollars(credited.customer).slice(1), { reference: "RCPT-7" });
     await page.getByText("Paid", { exact: true }).first().waitFor();
     await detail.paymentForm().waitFor({ state: "detached" });
     expect((await detailOf(shop, id)).status).toBe("paid");
-    expect(await owed(shop, id)).toMatchObject({ customer: 0, receivable: 0 });
+    expect(await owed(shop, id)).toEqual({ customer: 0, receivable: 0, invoice: 0 });
+    expect(await detail.figure("Balance")).toBe("$0.00");
     // A paid invoice may still be credited; it takes no payment and no void.
     await detail.creditForm().waitFor();
     expect(await detail.button("Void invoice").count()).toBe(0);

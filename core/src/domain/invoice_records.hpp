@@ -186,6 +186,9 @@ struct InvoiceSummary {
     std::string customer_name;
     std::int64_t amount_paid_cents = 0;
     std::int64_t discount_cents = 0;
+    // What credit notes took off the receivable: the invoice still asks for
+    // total less paid less credited.
+    std::int64_t amount_credited_cents = 0;
     bool operator==(const InvoiceSummary&) const = default;
 };
 
@@ -222,6 +225,7 @@ struct InvoiceDetail {
     std::optional<std::string> due_date;
     std::int64_t total_cents = 0;
     std::int64_t amount_paid_cents = 0;
+    std::int64_t amount_credited_cents = 0;  // as in InvoiceSummary
     Currency currency = Currency::USD;
     InvoiceStatus status = InvoiceStatus::Draft;
     std::vector<InvoiceLine> items;

@@ -51,6 +51,7 @@ struct CustomerInvoice {
     std::int64_t total_cents = 0;
     std::int64_t amount_paid_cents = 0;
     std::string status;  // the stored text, passed through as it is
+    std::int64_t amount_credited_cents = 0;  // as in InvoiceSummary
     bool operator==(const CustomerInvoice&) const = default;
 };
 

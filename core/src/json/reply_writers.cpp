@@ -201,6 +201,7 @@ void write_json(json::Writer& w, const InvoiceDetail& invoice) {
         .field("due_date", invoice.due_date)
         .field("total_cents", invoice.total_cents)
         .field("amount_paid_cents", invoice.amount_paid_cents)
+        .field("amount_credited_cents", invoice.amount_credited_cents)
         .field("currency", invoice.currency)
         .field("status", invoice.status)
         .field("items", invoice.items)
@@ -225,6 +226,7 @@ void write_json(json::Writer& w, const InvoiceSummary& invoice) {
         .field("customer_name", invoice.customer_name)
         .field("amount_paid_cents", invoice.amount_paid_cents)
         .field("discount_cents", invoice.discount_cents)
+        .field("amount_credited_cents", invoice.amount_credited_cents)
         .end_object();
 }
 
@@ -355,6 +357,7 @@ void write_json(json::Writer& w, const CustomerInvoice& invoice) {
         .field("total_cents", invoice.total_cents)
         .field("amount_paid_cents", invoice.amount_paid_cents)
         .field("status", invoice.status)
+        .field("amount_credited_cents", invoice.amount_credited_cents)
         .end_object();
 }
 

@@ -107,7 +107,8 @@ TEST(ReplyWriters, InvoiceDetail) {
 
     InvoiceDetail paid = draft;
     paid.due_date = "2024-04-30";
-    paid.amount_paid_cents = 2000;
+    paid.amount_paid_cents = 1500;
+    paid.amount_credited_cents = 500;
     paid.currency = Currency::SOS;
     paid.status = InvoiceStatus::Paid;
     paid.items = {{.id = 11,
@@ -120,7 +121,7 @@ TEST(ReplyWriters, InvoiceDetail) {
                    .cost_cents = 350,
                    .credited_qty = 1,
                    .tax_cents = 20}};
-    paid.payments = {{"2024-04-10", 2000, PaymentMethod::Cash, std::nullopt}};
+    paid.payments = {{"2024-04-10", 1500, PaymentMethod::Cash, std::nullopt}};
     paid.discount_cents = 100;
     paid.credit_notes = {{.id = 3,
                           .credit_date = "2024-04-12",
@@ -133,16 +134,16 @@ TEST(ReplyWriters, InvoiceDetail) {
     expect_all({
         {"draft with a free-text line, no payments or credit notes", text(draft),
          R"({"id":42,"customer_id":5,"customer_name":"Amina","invoice_date":"2024-04-01","due_date":null,)"
-         R"("total_cents":2000,"amount_paid_cents":0,"currency":"USD","status":"draft",)"
+         R"("total_cents":2000,"amount_paid_cents":0,"amount_credited_cents":0,"currency":"USD","status":"draft",)"
          R"("items":[{"id":null,"description":"Delivery","qty":1,"unit_price_cents":2000,"product_id":null,)"
          R"("product_name":null,"fulfillment_location":"store","cost_cents":null,"credited_qty":0,"tax_cents":0}],)"
          R"("payments":[],"discount_cents":0,"credit_notes":[],"tax_cents":0,"tax_rate_bps":0})"},
         {"paid, with a payment and a credit note", text(paid),
          R"({"id":42,"customer_id":5,"customer_name":"Amina","invoice_date":"2024-04-01","due_date":"2024-04-30",)"
-         R"("total_cents":2000,"amount_paid_cents":2000,"currency":"SOS","status":"paid",)"
+         R"("total_cents":2000,"amount_paid_cents":1500,"amount_credited_cents":500,"currency":"SOS","status":"paid",)"
          R"("items":[{"id":11,"description":"Sugar","qty":4,"unit_price_cents":500,"product_id":8,)"
          R"("product_name":"Sugar 1kg","fulfillment_location":"warehouse","cost_cents":350,"credited_qty":1,"tax_cents":20}],)"
-         R"("payments":[{"payment_date":"2024-04-10","amount_cents":2000,"method":"cash","reference_number":null}],)"
+         R"("payments":[{"payment_date":"2024-04-10","amount_cents":1500,"method":"cash","reference_number":null}],)"
          R"("discount_cents":100,"credit_notes":[{"id":3,"credit_date":"2024-04-12","reason":"damaged",)"
          R"("journal_entry_id":30,"items":[{"product_id":8,"product_name":"Sugar 1kg","description":"Sugar","qty":1},)"
          R"({"product_id":null,"product_name":null,"description":"Delivery","qty":1}]}],"tax_cents":20,"tax_rate_bps":100})"},
@@ -182,7 +183,8 @@ TEST(ReplyWriters, PurchaseOrderCustomerAndJournalDetails) {
                                           .due_date = std::nullopt,
                                           .total_cents = 2000,
                                           .amount_paid_cents = 0,
-                                          .status = "overdue"}}};
+                                          .status = "overdue",
+                                          .amount_credited_cents = 150}}};
 
     JournalEntryDetail transfer{.id = 17,
                                 .entry_date = "2024-05-04",
@@ -209,7 +211,7 @@ TEST(ReplyWriters, PurchaseOrderCustomerAndJournalDetails) {
         {"customer, flat with its invoices", text(customer),
          R"({"id":5,"name":"Amina","phone":"+252 61 000","balance_cents":-250,"currency":"USD",)"
          R"("guarantor_name":null,"guarantor_phone":"+252 62 111","invoices":[{"id":42,"invoice_date":"2024-04-01",)"
-         R"("due_date":null,"total_cents":2000,"amount_paid_cents":0,"status":"overdue"}]})"},
+         R"("due_date":null,"total_cents":2000,"amount_paid_cents":0,"status":"overdue","amount_credited_cents":150}]})"},
         {"fund transfer entry", text(transfer),
          R"({"id":17,"entry_date":"2024-05-04","memo":"Fund transfer","source_type":"transfer","source_id":null,)"
          R"("related_sale_id":null,"created_by":1,"lines":[{"account_id":2,"account_name":"Bank","debit_cents":2500,)"
@@ -252,10 +254,10 @@ TEST(ReplyWriters, ListRows) {
          R"("days_31_60_cents":300,"days_61_90_cents":400,"days_90_plus_cents":500,"total_cents":1500})"},
         {"invoice page row",
          text(InvoiceSummary{42, 5, "2024-04-01", std::nullopt, 2000, Currency::USD, InvoiceStatus::Overdue,
-                             "2024-04-01 08:00:00", "Amina", 500, 100}),
+                             "2024-04-01 08:00:00", "Amina", 500, 100, 300}),
          R"({"id":42,"customer_id":5,"invoice_date":"2024-04-01","due_date":null,"total_cents":2000,)"
          R"("currency":"USD","status":"overdue","created_at":"2024-04-01 08:00:00","customer_name":"Amina",)"
-         R"("amount_paid_cents":500,"discount_cents":100})"},
+         R"("amount_paid_cents":500,"discount_cents":100,"amount_credited_cents":300})"},
         {"invoice list row",
          text(Invoice{42, 5, "2024-04-01", "2024-04-30", 2000, Currency::SOS, InvoiceStatus::Sent, 0, 20, 100}),
          R"({"id":42,"customer_id":5,"invoice_date":"2024-04-01","due_date":"2024-04-30","total_cents":2000,)"

@@ -22,7 +22,7 @@ export class InvoiceDetailPage {
     return tableRows(this.page.getByRole("table").first());
   }
 
-  // The footer figure of one label: "Total", "Paid", "Balance".
+  // The footer figure of one label: "Total", "Paid", "Credited", "Balance".
   async figure(label: string): Promise<string> {
     const row = this.page
       .getByRole("table")
@@ -30,6 +30,16 @@ export class InvoiceDetailPage {
       .getByRole("row")
       .filter({ has: this.page.getByRole("cell", { name: label, exact: true }) });
     return ((await row.getByRole("cell").last().textContent()) ?? "").trim();
+  }
+
+  // A totals figure of the printed copy, the one outside the page's root:
+  // "Paid", "Credited", "Balance Due", "Paid in Full".
+  async printedFigure(label: string): Promise<string> {
+    const row = this.page
+      .locator("#invoice-print-area div")
+      .filter({ has: this.page.getByText(label, { exact: true }) })
+      .last();
+    return ((await row.locator("span").last().textContent()) ?? "").trim();
   }
 
   async pay(amount: string, options: { reference?: string; method?: "Cash" | "Mobile money"; account?: string } = {}) {

@@ -4,13 +4,14 @@ import type { CustomerInvoice, InvoiceStatus } from "./commands";
 import { balanceSplit } from "./customers";
 
 let nextId = 1;
-const invoice = (status: InvoiceStatus, total_cents: number, amount_paid_cents = 0): CustomerInvoice => ({
+const invoice = (status: InvoiceStatus, total_cents: number, amount_paid_cents = 0, amount_credited_cents = 0): CustomerInvoice => ({
   id: nextId++,
   invoice_date: "2025-03-01",
   due_date: null,
   total_cents,
   amount_paid_cents,
   status,
+  amount_credited_cents,
 });
 
 describe("a customer's balance split", () => {
@@ -21,6 +22,13 @@ describe("a customer's balance split", () => {
       invoices: [invoice("sent", 10_000, 4_000)],
       open: 6_000,
       opening: 9_000,
+    },
+    {
+      name: "a credit note comes off the invoice, not the opening balance",
+      balance: 4_500,
+      invoices: [invoice("sent", 10_000, 4_000, 2_500)],
+      open: 3_500,
+      opening: 1_000,
     },
     { name: "no invoices: all opening", balance: 2_500, invoices: [], open: 0, opening: 2_500 },
     {

@@ -4,6 +4,7 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 
 import { invoke, type CustomerDetail, type InvoiceStatus, type NewCustomerInput } from "./commands";
+import { balanceOf } from "./invoices";
 import { POLL_MS, queryKeys } from "./queryClient";
 
 export function useCustomers() {
@@ -44,7 +45,7 @@ const OPEN_STATUSES: ReadonlySet<InvoiceStatus> = new Set(["sent", "overdue"]);
 export function balanceSplit(detail: Pick<CustomerDetail, "balance_cents" | "invoices">): BalanceSplit {
   const openInvoicesCents = detail.invoices
     .filter((invoice) => OPEN_STATUSES.has(invoice.status))
-    .reduce((sum, invoice) => sum + (invoice.total_cents - invoice.amount_paid_cents), 0);
+    .reduce((sum, invoice) => sum + balanceOf(invoice), 0);
   return { openInvoicesCents, openingCents: detail.balance_cents - openInvoicesCents };
 }
 

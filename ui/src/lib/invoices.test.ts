@@ -2,9 +2,11 @@ import { describe, expect, it } from "vitest";
 
 import type { InvoiceDetail, InvoiceLine } from "./commands";
 import {
+  balanceOf,
   blankInvoiceLine,
   invoiceFigures,
   invoiceNumber,
+  isOpen,
   methodText,
   postingAccounts,
   previewInvoice,
@@ -171,11 +173,29 @@ describe("an invoice's postings", () => {
   });
 
   it("works out the subtotal and a negative balance when overpaid", () => {
-    expect(invoiceFigures({ total_cents: 10_500, amount_paid_cents: 10_700, discount_cents: 500, tax_cents: 1_000 })).toEqual({
+    expect(
+      invoiceFigures({ total_cents: 10_500, amount_paid_cents: 10_700, amount_credited_cents: 0, discount_cents: 500, tax_cents: 1_000 }),
+    ).toEqual({
       tax: 1_000,
       subtotal: 10_000,
       balance: -200,
     });
+  });
+});
+
+describe("what an invoice still asks for", () => {
+  it.each([
+    { name: "sent, unpaid", status: "sent", paid: 0, credited: 0, balance: 10_000, open: true },
+    { name: "part paid and part credited", status: "sent", paid: 4_000, credited: 2_500, balance: 3_500, open: true },
+    { name: "overdue, credited only", status: "overdue", paid: 0, credited: 9_000, balance: 1_000, open: true },
+    { name: "settled by a payment and a credit note", status: "sent", paid: 7_500, credited: 2_500, balance: 0, open: false },
+    { name: "credited past what was left", status: "sent", paid: 8_000, credited: 2_500, balance: -500, open: false },
+    { name: "a draft is never open", status: "draft", paid: 0, credited: 0, balance: 10_000, open: false },
+  ] as const)("$name: $balance", ({ status, paid, credited, balance, open }) => {
+    const invoice = { status, total_cents: 10_000, amount_paid_cents: paid, amount_credited_cents: credited };
+    expect(balanceOf(invoice)).toBe(balance);
+    expect(invoiceFigures({ ...invoice, discount_cents: 0, tax_cents: 0 }).balance).toBe(balance);
+    expect(isOpen(invoice)).toBe(open);
   });
 });
 

@@ -164,19 +164,20 @@ export interface InvoiceFigures {
 }
 
 export function invoiceFigures(
-  invoice: Pick<InvoiceDetail, "total_cents" | "amount_paid_cents" | "discount_cents" | "tax_cents">,
+  invoice: Pick<InvoiceDetail, "total_cents" | "amount_paid_cents" | "amount_credited_cents" | "discount_cents" | "tax_cents">,
 ): InvoiceFigures {
   const tax = invoice.tax_cents ?? 0;
   return {
     tax,
     subtotal: invoice.total_cents - tax + invoice.discount_cents,
-    balance: invoice.total_cents - invoice.amount_paid_cents,
+    balance: balanceOf(invoice),
   };
 }
 
-// The invoice list's balance column: what is still owed, negative when overpaid.
-export function balanceOf(invoice: { total_cents: number; amount_paid_cents: number }): number {
-  return invoice.total_cents - invoice.amount_paid_cents;
+// What the invoice still asks for: its total less what was paid and what
+// credit notes took off, negative when overpaid.
+export function balanceOf(invoice: { total_cents: number; amount_paid_cents: number; amount_credited_cents: number }): number {
+  return invoice.total_cents - invoice.amount_paid_cents - invoice.amount_credited_cents;
 }
 
 type PostingSettings = Pick<
@@ -263,7 +264,9 @@ export function matchReasonLabel(reason: string | null): string {
 }
 
 // Payment candidates are offered only while the invoice is still owed.
-export function isOpen(invoice: Pick<InvoiceDetail, "status" | "total_cents" | "amount_paid_cents">): boolean {
+export function isOpen(
+  invoice: Pick<InvoiceDetail, "status" | "total_cents" | "amount_paid_cents" | "amount_credited_cents">,
+): boolean {
   return (invoice.status === "sent" || invoice.status === "overdue") && balanceOf(invoice) > 0;
 }
 

@@ -263,6 +263,8 @@ export interface CustomerInvoice {
   total_cents: number;
   amount_paid_cents: number;
   status: InvoiceStatus;
+  // What credit notes took off the receivable.
+  amount_credited_cents: number;
 }
 
 // The customer's own fields, then its invoices, newest first.
@@ -640,6 +642,8 @@ export interface InvoiceSummary {
   customer_name: string;
   amount_paid_cents: number;
   discount_cents: number;
+  // What credit notes took off the receivable.
+  amount_credited_cents: number;
 }
 
 export interface InvoiceLine {
@@ -688,6 +692,8 @@ export interface InvoiceDetail {
   due_date: string | null;
   total_cents: number;
   amount_paid_cents: number;
+  // What credit notes took off the receivable.
+  amount_credited_cents: number;
   currency: Currency;
   status: InvoiceStatus;
   items: InvoiceLine[];

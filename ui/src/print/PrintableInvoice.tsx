@@ -1,9 +1,10 @@
 // The printed invoice: the business header, the number padded to six digits,
-// who is billed, the lines, the totals and what is still due.
+// who is billed, the lines, the totals and what is still due after payments
+// and credit notes.
 import { Button } from "../components/ui/button";
 import { lineAmountCents } from "../lib/discount";
 import { formatMoney } from "../lib/format";
-import { invoiceNumber } from "../lib/invoices";
+import { balanceOf, invoiceNumber } from "../lib/invoices";
 import { cn } from "../lib/utils";
 import { BusinessHeader } from "./BusinessHeader";
 import { PrintableDocument } from "./printDocument";
@@ -27,6 +28,8 @@ export interface PrintableInvoiceProps {
   taxLabel?: string;
   totalCents: number;
   amountPaidCents: number;
+  // What credit notes took off; shown only when there is some.
+  amountCreditedCents?: number;
   onClose?: () => void;
 }
 
@@ -51,10 +54,15 @@ export function PrintableInvoice({
   taxLabel = "Tax",
   totalCents,
   amountPaidCents,
+  amountCreditedCents = 0,
   onClose,
 }: PrintableInvoiceProps) {
   const subtotal = totalCents - taxCents + discountCents;
-  const due = totalCents - amountPaidCents;
+  const due = balanceOf({
+    total_cents: totalCents,
+    amount_paid_cents: amountPaidCents,
+    amount_credited_cents: amountCreditedCents,
+  });
   const actions = onClose && (
     <Button variant="outline" onClick={onClose}>
       Close
@@ -101,6 +109,7 @@ export function PrintableInvoice({
         {taxCents > 0 && <TotalLine label={taxRowLabel(taxLabel, taxRateBps)} amount={formatMoney(taxCents)} />}
         <TotalLine label="Total" amount={formatMoney(totalCents)} className="border-t pt-1 font-bold" />
         <TotalLine label="Paid" amount={formatMoney(amountPaidCents)} />
+        {amountCreditedCents > 0 && <TotalLine label="Credited" amount={formatMoney(amountCreditedCents)} />}
         {due > 0 ? (
           <TotalLine label="Balance Due" amount={formatMoney(due)} className="font-bold text-red-700" />
         ) : (

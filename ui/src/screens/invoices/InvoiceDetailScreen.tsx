@@ -150,6 +150,9 @@ function InvoiceDetailBody({ invoice }: { invoice: InvoiceDetail }) {
           )}
           <FooterRow label="Total" value={formatMoney(invoice.total_cents)} strong />
           <FooterRow label="Paid" value={formatMoney(invoice.amount_paid_cents)} />
+          {invoice.amount_credited_cents > 0 && (
+            <FooterRow label="Credited" value={formatMoney(invoice.amount_credited_cents)} />
+          )}
           <FooterRow label="Balance" value={formatMoney(figures.balance)} strong />
         </TableFooter>
       </Table>
@@ -654,6 +657,7 @@ function PrintDialog({
             taxLabel={taxLabel}
             totalCents={invoice.total_cents}
             amountPaidCents={invoice.amount_paid_cents}
+            amountCreditedCents={invoice.amount_credited_cents}
             onClose={() => onOpenChange(false)}
           />
         )}
