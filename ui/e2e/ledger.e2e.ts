@@ -1,6 +1,7 @@
 // The ledger screens against the command bridge: a manual entry whose
 // balance line agrees with what the program posts or refuses, a fund
-// transfer and its account ledger, the trial balance and the chart agreeing
+// transfer and its account ledger, a sale's entry reprinting its receipt and
+// a refund's leading to the original sale, the trial balance and the chart agreeing
 // with the entries posted, an account added, and loads that fail shown as
 // failures until they are tried again.
 import type { Browser } from "playwright-core";
@@ -12,6 +13,7 @@ import { JournalEntryPage, JournalPage } from "./pages/journalPage";
 import { TrialBalancePage } from "./pages/trialBalancePage";
 import { launchBrowser, screenshot } from "./support/browser";
 import { signedInAs, type SignedIn } from "./support/signedIn";
+import { addStockedProduct, recordSale, setTaxRate } from "./support/trading";
 
 interface Account {
   id: number;
@@ -194,6 +196,77 @@ describe("a fund transfer", () => {
       ["Total", "$500.00", "$300.00"],
     ]);
     await screenshot(session.page, "account-ledger");
+  });
+});
+
+describe("an entry behind a sale or a refund", () => {
+  it("leads to the sale and reprints its receipt, and a refund's entry leads to the original sale", async () => {
+    session = await signedInAs(browser, "owner");
+    const { bridge, user, page, shell } = session;
+    await setTaxRate(bridge, 500);
+    const rice = await addStockedProduct(bridge, user.id, { name: "Rice", priceCents: 300 });
+    const saleId = await recordSale(bridge, user.id, { lines: [{ productId: rice, qty: 3 }], discountCents: 50, method: "mobile_money" });
+    const settings = (await bridge.invoke("get_settings")) as Record<string, number | string | null>;
+    await bridge.invoke("record_refund", {
+      input: {
+        sale_id: saleId,
+        items: [{ product_id: rice, qty: 1 }],
+        entry_date: new Date().toISOString().slice(0, 10),
+        payment_account_id: settings.default_mobile_money_account_id,
+        revenue_account_id: settings.default_revenue_account_id,
+        discount_account_id: settings.default_discount_account_id,
+        cogs_account_id: settings.default_cogs_account_id,
+        inventory_account_id: settings.default_inventory_account_id,
+        created_by: user.id,
+      },
+    });
+    const entryOf = async (source: string) =>
+      ((await bridge.invoke("get_journal_entries_page", {
+        request: { page: 1, page_size: 20, filters: [["source_type", source]], search: null },
+      })) as { items: { id: number }[] }).items[0].id;
+    const saleEntry = await entryOf("sale");
+    const refundEntry = await entryOf("refund");
+    const sale = (await bridge.invoke("get_sale_detail", { input: { entryId: saleId } })) as {
+      total_cents: number;
+      discount_cents: number;
+      tax_cents: number;
+    };
+    expect(sale.discount_cents).toBe(50);
+    expect(sale.tax_cents).toBeGreaterThan(0);
+
+    await shell.visit(`/journal/${saleEntry}`);
+    const detail = new JournalEntryPage(page);
+    await detail.heading(saleEntry).waitFor();
+    expect(await detail.link("View original sale").count()).toBe(0);
+    await detail.button("Print receipt").click();
+    await detail.receipt().getByText(`Sale #${saleId}`, { exact: false }).first().waitFor();
+    // The receipt's subtotal is before discount and tax, so its total is the
+    // sale's own, on screen and in the copy that prints.
+    const money = (cents: number) => `$${(cents / 100).toFixed(2)}`;
+    const rows = await detail.documentRows(detail.receipt());
+    expect(rows).toEqual([
+      "Rice × 3 | $9.00",
+      "Subtotal | $9.00",
+      "Discount | -$0.50",
+      `${settings.tax_label || "Tax"} (5%) | ${money(sale.tax_cents)}`,
+      `Total | ${money(sale.total_cents)}`,
+    ]);
+    expect(900 - 50 + sale.tax_cents).toBe(sale.total_cents);
+    expect(await detail.documentRows(detail.printArea())).toEqual(rows);
+    expect(await detail.receipt().textContent()).toContain("Paid by Mobile Money");
+    await screenshot(page, "journal-entry-receipt");
+    await page.keyboard.press("Escape");
+    await detail.receipt().waitFor({ state: "detached" });
+
+    await detail.link("View sale").click();
+    await shell.waitForPath(`/sales/${saleId}`);
+
+    await shell.visit(`/journal/${refundEntry}`);
+    await detail.heading(refundEntry).waitFor();
+    expect(await detail.link("View sale").count()).toBe(0);
+    expect(await detail.button("Print receipt").count()).toBe(0);
+    await detail.link("View original sale").click();
+    await shell.waitForPath(`/sales/${saleId}`);
   });
 });
 

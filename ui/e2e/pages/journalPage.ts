@@ -2,6 +2,7 @@
 // and one entry's detail page.
 import type { Page } from "playwright-core";
 
+import { documentRows } from "../support/printedDocument";
 import { chooseOption, tableRows } from "./controls";
 
 export interface TypedLine {
@@ -70,6 +71,11 @@ export class JournalEntryPage {
 
   readonly heading = (id: number) => this.page.getByRole("heading", { name: `Journal Entry #${id}`, exact: true });
   readonly link = (name: string) => this.page.getByRole("link", { name, exact: true });
+  readonly button = (name: string) => this.page.getByRole("button", { name, exact: true });
+  // The reprinted receipt's dialog, and the copy of it that prints.
+  readonly receipt = () => this.page.getByRole("dialog", { name: "Receipt" });
+  readonly printArea = () => this.page.locator("#receipt-print-area");
+  readonly documentRows = documentRows;
 
   async rows(): Promise<string[][]> {
     return tableRows(this.page);
