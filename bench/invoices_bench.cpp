@@ -227,9 +227,15 @@ int main() {
         filtered.page_size = 50;
         filtered.search = "Customer 1";
         filtered.filters = std::vector<FilterPair>{{"status", "sent"}};
+        PageRequest first;
+        first.page = 1;
+        first.page_size = 20;
         PageRequest poll;
         poll.page = 1;
         poll.page_size = 1;
+        PageRequest deep;
+        deep.page = 1'000;
+        deep.page_size = 20;
         const std::int64_t busy_invoice = 4;  // sent, part paid, credited
 
         const auto page = must(repo.get_invoice_page(filtered), "page");
@@ -243,7 +249,9 @@ int main() {
 
         fmt::print("invoice_page_status_search: {:.3f} ms\n",
                    median_ms([&] { must(repo.get_invoice_page(filtered), "page"); }));
+        fmt::print("invoice_page_1: {:.3f} ms\n", median_ms([&] { must(repo.get_invoice_page(first), "page 1"); }));
         fmt::print("invoice_page_poll: {:.3f} ms\n", median_ms([&] { must(repo.get_invoice_page(poll), "poll"); }));
+        fmt::print("invoice_page_1000: {:.3f} ms\n", median_ms([&] { must(repo.get_invoice_page(deep), "page 1000"); }));
         fmt::print("invoice_detail: {:.3f} ms\n",
                    median_ms([&] { must(repo.get_invoice_detail(busy_invoice), "detail"); }));
         fmt::print("ar_aging: {:.3f} ms\n", median_ms([&] { must(repo.get_ar_aging("2024-06-30"), "aging"); }));

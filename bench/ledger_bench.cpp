@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -108,14 +109,28 @@ int main(int argc, char** argv) {
         });
         time_report("equity_statement", [&] { return journal.get_equity_statement("2024-01-01", "2024-12-31"); });
         time_report("account_ledger", [&] { return journal.get_account_ledger(cash_account); });
-        auto page = [&](std::int64_t number) {
+        auto page = [&](std::int64_t number, std::int64_t size = page_size,
+                        std::optional<std::vector<FilterPair>> filters = std::nullopt) {
             PageRequest request;
             request.page = number;
-            request.page_size = page_size;
+            request.page_size = size;
+            request.filters = std::move(filters);
             return journal.get_journal_entries_page(request);
         };
+        // The list's own page, the one-row peek every terminal polls, the
+        // deepest page, and a page filtered to one source and to several.
         time_report("journal_page_1", [&] { return page(1); });
+        time_report("journal_peek", [&] { return page(1, 1); });
         time_report("journal_page_5000", [&] { return page(5000); });
+        time_report("journal_sale_page_1", [&] { return page(1, page_size, std::vector<FilterPair>{{"source_type", "sale"}}); });
+        time_report("journal_sale_page_700", [&] {
+            return page(700, page_size, std::vector<FilterPair>{{"source_type", "sale"}});
+        });
+        time_report("journal_three_sources_peek", [&] {
+            return page(1, 1,
+                        std::vector<FilterPair>{
+                            {"source_type", "sale"}, {"source_type", "invoice"}, {"source_type", "payment"}});
+        });
 
         HealthCheckRepo health(shared, std::make_shared<SystemClock>());
         time_report("ledger_health_check", [&] { return health.check_ledger_health(); });

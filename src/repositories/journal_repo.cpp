@@ -495,7 +495,9 @@ Result<Page<JournalEntryPageItem>> JournalRepo::get_journal_entries_page(const P
     if (!offset) return invalid_input("page is too large");
 
     // Every refusal comes before the lock is taken or a statement prepared.
-    std::string clause = "WHERE 1=1";
+    // No WHERE at all without filters: the engine then counts the entries from
+    // the index's pages instead of stepping through every entry.
+    std::string clause;
     std::vector<SqlValue> values;
     if (request.filters && !request.filters->empty()) {
         // Filters on one field are alternatives (a sale, an invoice or a

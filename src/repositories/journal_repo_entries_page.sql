@@ -1,8 +1,9 @@
 -- One page of entries, newest first, one row per line with the line's
 -- amounts (an entry without lines gives one row of NULLs), each entry's lines
 -- together; the repository adds them up in 128 bits. The page is cut from
--- the entry ids alone, so the sort carries no more than date and id, and only
--- one page of entries is ever joined with its lines. CROSS JOIN keeps the
+-- the entry ids alone, read in order off the index on entry_date (or on
+-- source type and date for one source), so nothing is sorted but the page
+-- itself, and only one page of entries is ever joined with its lines. CROSS JOIN keeps the
 -- page as the outer loop: with the limit a bound value, the planner would
 -- otherwise scan every entry against it. The filter mark is
 -- replaced by a WHERE clause built only from known column names and

@@ -51,7 +51,8 @@ TEST(NewDatabaseTest, HasTheWholeSchemaTheSettingsRowAndTheSeededOwner) {
                     "idx_purchase_orders_supplier", "idx_purchase_order_items_po", "idx_authorized_devices_token",
                     "idx_sms_payment_notifications_matched", "idx_refunds_sale", "idx_refund_items_refund",
                     "idx_stock_movements_product", "idx_credit_notes_invoice", "idx_credit_note_items_credit_note",
-                    "idx_po_returns_po", "idx_po_return_items_return", "idx_journal_lines_account_amounts"));
+                    "idx_po_returns_po", "idx_po_return_items_return", "idx_journal_lines_account_amounts",
+                    "idx_journal_entries_date", "idx_journal_entries_source_date", "idx_invoices_date"));
 
     EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 44);
     EXPECT_EQ(int_of(connection, "PRAGMA foreign_keys"), 1);
