@@ -1042,6 +1042,25 @@ TEST_F(InvoiceReadsTest, ThePageFiltersSearchesAndCutsAsAsked) {
     }
 }
 
+// Invoices of one date come newest id first on every page, so paging through
+// them shows each once, whatever the page size.
+TEST_F(InvoiceReadsTest, PagesCutOneOrderThroughInvoicesOfOneDate) {
+    std::vector<std::int64_t> newest_first;
+    newest_first.push_back(invoice(amina_, "2024-02-01", "sent"));
+    for (int n = 0; n < 6; ++n) newest_first.insert(newest_first.begin(), invoice(amina_, "2024-03-01", "sent"));
+    newest_first.insert(newest_first.begin(), invoice(amina_, "2024-04-01", "sent"));
+    for (const std::int64_t size : {1, 2, 3, 5}) {
+        SCOPED_TRACE(size);
+        std::vector<std::int64_t> paged;
+        for (std::int64_t number = 1; number <= 8; ++number) {
+            auto page = repo_.get_invoice_page(PageRequest{number, size, {}, {}, {}, {}, {}, {}});
+            ASSERT_TRUE(page) << page.error().display();
+            for (const auto& item : page->items) paged.push_back(item.id);
+        }
+        EXPECT_EQ(paged, newest_first);
+    }
+}
+
 TEST_F(InvoiceReadsTest, PageRowsCarryTheCustomerAndThePaidTotal) {
     const auto unpaid = invoice(amina_, "2024-03-03", "sent", 9000, "'2024-04-01'");
     const auto twice = invoice(amina_, "2024-03-02", "sent", 9000);
