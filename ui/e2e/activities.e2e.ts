@@ -30,7 +30,7 @@ describe("the activities feed", () => {
   it("lists a sale, an invoice and a payment, newest first, and leaves a refund out", async () => {
     session = await signedInAs(browser, "owner");
     const { bridge, user } = session;
-    const rice = await addStockedProduct(bridge, user.id, { name: "Rice", priceCents: 300, taxable: false });
+    const rice = await addStockedProduct(bridge, user.id, { name: "Rice", priceCents: 300, costCents: 120, taxable: false });
     const saleId = await recordSale(bridge, user.id, { lines: [{ productId: rice, qty: 2 }] });
     const invoiceId = await sendInvoice(bridge, user.id, { customer: "Hodan Grocery", productId: rice, qty: 5, unitPriceCents: 300 });
     await payInvoice(bridge, user.id, { invoiceId, amountCents: 400 });
@@ -53,6 +53,8 @@ describe("the activities feed", () => {
     await screen.open();
     await screen.waitForRows();
     const rows = await screen.rows();
+    // Amounts are what the customer paid or owes, not the entry's debits
+    // (which add the cost of the goods sold).
     expect(rows.map(({ activity, amount, status }) => [activity.split(" — ")[0], amount, status])).toEqual([
       ["Payment Received", "$4.00", "Posted"],
       ["Invoice Sent", "$15.00", "Posted"],

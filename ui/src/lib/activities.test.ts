@@ -7,7 +7,7 @@ const entry = (id: number, source_type: string | null, memo: string | null = nul
   entry_date: "2026-03-05",
   memo,
   source_type: source_type as string,
-  total_debit_cents: 100,
+  amount_cents: 100,
   source_id,
 });
 

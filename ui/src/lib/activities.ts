@@ -28,7 +28,7 @@ export interface Activity {
 
 // A row as the journal's page sends it; a row that carries its source's id
 // lets a sale open its own page.
-export type ActivityEntry = Pick<JournalEntryPageItem, "id" | "entry_date" | "memo" | "source_type" | "total_debit_cents"> & {
+export type ActivityEntry = Pick<JournalEntryPageItem, "id" | "entry_date" | "memo" | "source_type" | "amount_cents"> & {
   source_id?: number | null;
 };
 

@@ -98,7 +98,7 @@ function ActivityRow({ activity }: { activity: Activity }) {
           <span>{activityTitle(activity)}</span>
         </Link>
       </TableCell>
-      <TableCell className="tabular-nums">{formatMoney(activity.entry.total_debit_cents)}</TableCell>
+      <TableCell className="tabular-nums">{formatMoney(activity.entry.amount_cents)}</TableCell>
       <TableCell>
         <Badge variant="outline" className="gap-1.5">
           <span aria-hidden="true" className="inline-block size-1.5 shrink-0 rounded-full bg-green-500" />
