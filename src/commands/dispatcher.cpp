@@ -33,7 +33,7 @@ Dispatcher::Dispatcher(const CommandTable& table, PanicSink panic, TerminalHost*
       dialogs_(dialogs) {}
 
 json::Reply Dispatcher::run_checked(const CommandRow& row, AppState* state, const Caller& caller,
-                                    const json::Value& arguments) const {
+                                    const Call& call) const {
     if (row.takes == Takes::State && state == nullptr) return json::failure_reply(state_missing_text(row.name));
 
     const Access access = caller.channel == Channel::Window ? row.access : row.network_access;
@@ -49,13 +49,26 @@ json::Reply Dispatcher::run_checked(const CommandRow& row, AppState* state, cons
         // staff member can have a PIN yet.
         return json::failure_reply(CoreError::invalid_input("not logged in").display());
     }
-    return row.handler(context, arguments);
+    return call(context);
 }
 
 json::Reply Dispatcher::run(const CommandRow& row, AppState* state, const Caller& caller,
                             const json::Value& arguments) const {
+    return run_guarded(row, state, caller,
+                       [&](const CommandContext& context) { return row.handler(context, arguments); });
+}
+
+json::Reply Dispatcher::run_read(const CommandRow& row, AppState* state, const Caller& caller,
+                                 const ReadArguments& arguments) const {
+    if (!row.run_read) return json::failure_reply(not_found_text(row.name));
+    return run_guarded(row, state, caller,
+                       [&](const CommandContext& context) { return row.run_read(context, arguments); });
+}
+
+json::Reply Dispatcher::run_guarded(const CommandRow& row, AppState* state, const Caller& caller,
+                                    const Call& call) const {
     try {
-        return run_checked(row, state, caller, arguments);
+        return run_checked(row, state, caller, call);
     } catch (const std::exception& error) {
         const std::string message = error.what();
         try {

@@ -45,13 +45,19 @@ public:
     json::Reply run(const CommandRow& row, AppState* state, const Caller& caller,
                     const json::Value& arguments) const;
 
+    // The same for arguments that another channel read from its own body
+    // (the local network's); a row without such a body is refused.
+    json::Reply run_read(const CommandRow& row, AppState* state, const Caller& caller,
+                         const ReadArguments& arguments) const;
+
     // Lookup and run in one step, on the calling thread.
     Dispatched dispatch(std::string_view command, AppState* state, const Caller& caller,
                         const json::Value& arguments) const;
 
 private:
-    json::Reply run_checked(const CommandRow& row, AppState* state, const Caller& caller,
-                            const json::Value& arguments) const;
+    using Call = std::function<json::Reply(const CommandContext& context)>;
+    json::Reply run_checked(const CommandRow& row, AppState* state, const Caller& caller, const Call& call) const;
+    json::Reply run_guarded(const CommandRow& row, AppState* state, const Caller& caller, const Call& call) const;
 
     const CommandTable* table_;
     PanicSink panic_;

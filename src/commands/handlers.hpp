@@ -23,12 +23,14 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,21 @@ using Handler = std::function<json::Reply(const CommandContext& context, const j
 
 enum class Execution { Synchronous, Asynchronous };
 
+// A command's arguments as another channel read them from its own body: a
+// std::tuple of the handler's argument types, in reading order.
+struct ReadArguments {
+    std::type_index types = typeid(void);
+    std::shared_ptr<void> values;
+
+    template <typename... Args>
+    static ReadArguments of(std::tuple<Args...> values) {
+        return {typeid(std::tuple<Args...>), std::make_shared<std::tuple<Args...>>(std::move(values))};
+    }
+};
+
+// The row's body on arguments already read; the types must be the row's.
+using ReadBody = std::function<json::Reply(const CommandContext& context, const ReadArguments& arguments)>;
+
 // One command of the window. Its levels have no default, so no row exists
 // without them.
 struct CommandRow {
@@ -86,6 +103,9 @@ struct CommandRow {
     std::size_t arity;  // how many arguments the handler reads
     Handler handler;
     Execution execution = Execution::Synchronous;
+    // The same body without the window's reading, and the types it takes.
+    ReadBody run_read;
+    std::type_index argument_types = typeid(void);
 };
 
 // The row run on a worker, its reply posted back to the main loop.
@@ -207,6 +227,22 @@ json::Reply read_then(const CommandContext& context, const json::Value& argument
     return std::apply([&](Args&... read) { return to_reply(call(read...)); }, values);
 }
 
+template <typename... Args, typename Call>
+json::Reply run_read_then(const ReadArguments& arguments, Call&& call) {
+    if (arguments.types != typeid(std::tuple<Args...>) || arguments.values == nullptr) {
+        return json::failure_reply("the command's arguments were read as another shape");
+    }
+    const auto& values = *static_cast<const std::tuple<Args...>*>(arguments.values.get());
+    return std::apply([&](const Args&... read) { return to_reply(call(read...)); }, values);
+}
+
+template <typename... Args>
+CommandRow with_read_body(CommandRow row, ReadBody body) {
+    row.run_read = std::move(body);
+    row.argument_types = typeid(std::tuple<Args...>);
+    return row;
+}
+
 }  // namespace detail
 
 // A row that takes the state: its arguments are read in the order and under
@@ -216,12 +252,17 @@ json::Reply read_then(const CommandContext& context, const json::Value& argument
 template <typename... Args, typename Body>
 CommandRow state_command(std::string_view command, std::vector<std::string_view> arguments, Levels levels,
                          Body body) {
-    return {command, std::move(arguments), levels, Takes::State, sizeof...(Args),
-            [body = std::move(body)](const CommandContext& context, const json::Value& values) {
-                return detail::read_then<Args...>(context, values, [&](const Args&... read) {
-                    return body(*context.state, context, read...);
-                });
-            }};
+    auto shared = std::make_shared<Body>(std::move(body));
+    return detail::with_read_body<Args...>(
+        {command, std::move(arguments), levels, Takes::State, sizeof...(Args),
+         [shared](const CommandContext& context, const json::Value& values) {
+             return detail::read_then<Args...>(
+                 context, values, [&](const Args&... read) { return (*shared)(*context.state, context, read...); });
+         }},
+        [shared](const CommandContext& context, const ReadArguments& values) {
+            return detail::run_read_then<Args...>(
+                values, [&](const Args&... read) { return (*shared)(*context.state, context, read...); });
+        });
 }
 
 // The same for a command that works with no state: `body(const
@@ -229,11 +270,17 @@ CommandRow state_command(std::string_view command, std::vector<std::string_view>
 template <typename... Args, typename Body>
 CommandRow stateless_command(std::string_view command, std::vector<std::string_view> arguments, Levels levels,
                              Body body) {
-    return {command, std::move(arguments), levels, Takes::Nothing, sizeof...(Args),
-            [body = std::move(body)](const CommandContext& context, const json::Value& values) {
-                return detail::read_then<Args...>(context, values,
-                                                  [&](const Args&... read) { return body(context, read...); });
-            }};
+    auto shared = std::make_shared<Body>(std::move(body));
+    return detail::with_read_body<Args...>(
+        {command, std::move(arguments), levels, Takes::Nothing, sizeof...(Args),
+         [shared](const CommandContext& context, const json::Value& values) {
+             return detail::read_then<Args...>(context, values,
+                                               [&](const Args&... read) { return (*shared)(context, read...); });
+         }},
+        [shared](const CommandContext& context, const ReadArguments& values) {
+            return detail::run_read_then<Args...>(values,
+                                                  [&](const Args&... read) { return (*shared)(context, read...); });
+        });
 }
 
 }  // namespace shop::commands

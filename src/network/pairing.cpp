@@ -9,39 +9,12 @@
 
 #include "domain/text.hpp"
 #include "json/lan/body.hpp"
+#include "json/lan/records.hpp"
 #include "json/reader.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "network/lan_router.hpp"
 #include "services/device_service.hpp"
-
-namespace shop::network {
-
-namespace {
-
-struct PairRequest {
-    std::string device_name;
-    std::string code;
-};
-
-}  // namespace
-}  // namespace shop::network
-
-namespace shop::json {
-
-template <>
-struct RecordSchema<network::PairRequest> {
-    static constexpr std::string_view name = "PairRequest";
-    static const std::vector<Field<network::PairRequest>>& fields() {
-        static const std::vector<Field<network::PairRequest>> list{
-            field("device_name", &network::PairRequest::device_name),
-            field("code", &network::PairRequest::code, secret),
-        };
-        return list;
-    }
-};
-
-}  // namespace shop::json
 
 namespace shop::network {
 namespace {

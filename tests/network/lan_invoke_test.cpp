@@ -20,7 +20,7 @@ TEST(LanCommandTable, EveryNetworkCommandRunsItsWindowTwinUnderTheOneAuthorizati
     const auto& window = commands::CommandTable::window();
     const auto& network = LanCommandTable::network();
     EXPECT_EQ(network.problems(), std::vector<std::string>{});
-    EXPECT_EQ(network.rows().size(), lan_command_names().size());
+    EXPECT_EQ(network.rows().size(), lan_commands().size());
     for (const auto& row : network.rows()) {
         SCOPED_TRACE(std::string(row.name));
         // The very row of the window: its body, its reply writer, its levels.
@@ -36,6 +36,31 @@ TEST(LanCommandTable, EveryNetworkCommandRunsItsWindowTwinUnderTheOneAuthorizati
           "export_balance_sheet", "import_products"}) {
         EXPECT_EQ(network.find(primary_only), nullptr) << primary_only;
     }
+}
+
+// A network body that gives other arguments than its window row takes, or a
+// command the window lacks, is a problem and never runs.
+TEST(LanCommandTable, ABodyOfAnotherShapeThanItsWindowRowTakesStaysOut) {
+    const auto never = [](AppState&, const commands::CommandContext&, const auto&) {
+        return json::failure_reply("never");
+    };
+    const auto window = commands::CommandTable::build({{
+        commands::state_command<std::string>("get_account_ledger", {"accountId"}, commands::Access::Manager, never),
+        commands::state_command<std::int64_t>("get_stock_movements", {"productId"}, commands::Access::Staff, never),
+    }});
+    std::vector<LanCommand> wanted;
+    for (const auto& command : lan_commands()) {
+        if (command.name == "get_account_ledger" || command.name == "get_stock_movements" ||
+            command.name == "list_products") {
+            wanted.push_back(command);
+        }
+    }
+    const auto table = LanCommandTable::build(window, wanted);
+    EXPECT_EQ(table.problems(), (std::vector<std::string>{
+                                    "list_products has no window command to run",
+                                    "get_account_ledger reads a body that its window command does not take"}));
+    ASSERT_EQ(table.rows().size(), 1u);
+    EXPECT_EQ(table.rows().front().name, "get_stock_movements");
 }
 
 class LanInvoke : public BothProtocols {
@@ -151,17 +176,74 @@ TEST_P(LanInvoke, ASaleAndARefundFromADeviceAreItsSignedInUsers) {
     }
 }
 
-TEST_P(LanInvoke, BodiesTheWindowsReaderRefusesAre400AndWriteNothing) {
+// Bodies are read by the network's own index, with its texts and
+// positions; a refused body runs nothing.
+TEST_P(LanInvoke, BodiesAreReadByTheNetworksIndexAndARefusedOneWritesNothing) {
     ASSERT_EQ(lan("login", R"({"pin":"333333"})").status, 200);
-    for (const std::string body : {"", "not json", "[1]", R"({"input":{}})", R"({"input":{"items":"x"}})"}) {
-        SCOPED_TRACE(body);
-        const Reply refused = lan("record_sale", body);
-        EXPECT_EQ(refused.status, 400);
-        EXPECT_EQ(refused.header("content-type"), "text/plain; charset=utf-8");
+    state_->sessions->set_session(cashier_);
+    struct Case {
+        const char* command;
+        std::string body;
+        int status;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"record_sale", "", 400, "invalid request body: EOF while parsing a value at line 1 column 0"},
+        {"record_sale", "not json", 400, "invalid request body: expected ident at line 1 column 2"},
+        {"record_sale", "[1]", 400,
+         "invalid request body: invalid type: integer `1`, expected struct RecordSaleRequest at line 1 column 2"},
+        {"record_sale", R"({"input":{}})", 400, "invalid request body: missing field `entry_date` at line 1 column 11"},
+        {"record_sale", R"({"input":{"items":"x"}})", 400,
+         R"(invalid request body: invalid type: string "x", expected a sequence at line 1 column 21)"},
+        {"record_sale", sale(1) + " {}", 400, "invalid request body: trailing characters at line 1 column 366"},
+        {"get_sale_detail", R"({"entryId":5})", 400, "invalid request body: missing field `input` at line 1 column 13"},
+        {"deactivate_user", R"({"userId":4})", 400, "invalid request body: missing field `user_id` at line 1 column 12"},
+        {"search_sales", R"({"total_cents":"x"})", 400,
+         R"(invalid request body: invalid type: string "x", expected i64 at line 1 column 18)"},
+        // The PIN is named by its type only.
+        {"login", R"({"pin":123456})", 400,
+         "invalid request body: invalid type: integer `***`, expected a string at line 1 column 13"},
+        // A command without arguments never reads its body.
+        {"list_accounts", "not json", 200, window("list_accounts", "{}").text},
+        {"ping", "\xFF", 200, "true"},
+        // Under "input" as older secondaries send it: read, then the levels.
+        {"get_account_ledger", R"({"input":{"accountId":999}})", 400,
+         "invalid input: this action requires one of [Owner, Bookkeeper] — your role is Cashier"},
+        {"search_sales", R"({"total_cents":null})", 200, "[]"},
+        {"search_sales", "{}", 200, "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.body);
+        const Reply got = lan(c.command, c.body);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.body, c.reply);
+        if (c.status != 200) {
+            EXPECT_EQ(got.header("content-type"), "text/plain; charset=utf-8");
+        }
     }
     EXPECT_EQ(rows("SELECT id FROM sales"), std::vector<std::string>{});
-    // A command without arguments never reads its body.
-    EXPECT_EQ(lan("list_accounts", "not json").status, 200);
+}
+
+// What a secondary's screens send reaches the window's body unchanged.
+TEST_P(LanInvoke, TheScreensOwnBodiesRunAsOnTheWindow) {
+    state_->sessions->set_session(owner_);
+    ASSERT_EQ(lan("login", R"({"pin":"111111"})").status, 200);
+    ASSERT_EQ(lan("record_sale", sale(1)).status, 200);
+    for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
+             {"search_sales", R"({"total_cents":500,"start_date":null,"end_date":null})"},
+             {"search_sales", R"({"total_cents":499})"},
+             {"get_account_ledger", fmt::format(R"({{"accountId":{}}})", cash_)},
+             {"get_stock_movements", fmt::format(R"({{"productId":{}}})", tea_)},
+             {"export_balance_sheet_bytes", R"({"as_of_date":"2024-05-31"})"},
+             {"report_error", R"({"input":{"error_type":"ui_render_failure","message":"boom","stack_trace":null,"context":null}})"},
+         }) {
+        SCOPED_TRACE(command + " " + args);
+        const json::Reply expected = window(command, args);
+        ASSERT_TRUE(expected.ok) << expected.text;
+        const Reply got = lan(command, args);
+        EXPECT_EQ(got.status, 200) << got.body;
+        EXPECT_EQ(got.body, expected.text);
+    }
 }
 
 TEST_P(LanInvoke, LogoutEndsOnlyTheDevicesSession) {

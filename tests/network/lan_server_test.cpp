@@ -198,7 +198,8 @@ TEST_P(Pairing, RefusesBadBodiesBeforeTheCodeIsLookedAt) {
         {"plain text", offer("Till", code), {"Content-Type: text/plain"}, 415, "Expected request"},
         {"not JSON", "{\"device_name\":", {json_type}, 400, "Failed to parse the request body as JSON: "},
         {"trailing text", offer("Till", code) + " x", {json_type}, 400, "Failed to parse the request body as JSON: "},
-        {"code as a number", R"({"device_name":"Till","code":)" + code + "}", {json_type}, 422,
+        // A leading 1, as a code may start with 0, which JSON numbers may not.
+        {"code as a number", R"({"device_name":"Till","code":1)" + code + "}", {json_type}, 422,
          "Failed to deserialize the JSON body into the target type: "},
         {"missing code", R"({"device_name":"Till"})", {json_type}, 422,
          "Failed to deserialize the JSON body into the target type: "},

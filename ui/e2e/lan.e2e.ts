@@ -132,6 +132,9 @@ describe("a secondary terminal against a real primary", () => {
     await row.getByText("Revoked", { exact: true }).waitFor();
     await restarted.text("0 active Secondary Terminals").waitFor();
     expect(await onPrimary(lanPort, role.device_token, "ping")).toEqual({ status: 401, body: "" });
+    // The revoked register falls back to its device set-up to be paired again.
+    await gate.connectChoice().waitFor({ timeout: 9_000 });
+    await screenshot(page, "lan-secondary-revoked");
     const devices = (await primary.invoke("list_authorized_devices")) as { device_name: string; revoked: boolean }[];
     expect(devices.map(({ device_name, revoked }) => ({ device_name, revoked }))).toEqual([
       { device_name: "Register 2", revoked: true },

@@ -2,18 +2,26 @@
 // primary does not answer, so no one works on against a terminal that is gone.
 import { useQuery } from "@tanstack/react-query";
 import { CircleAlert } from "lucide-react";
+import { useEffect } from "react";
 
+import { isDeviceRejected } from "../lib/command";
 import { invoke } from "../lib/commands";
 import { POLL_MS, queryKeys } from "../lib/queryClient";
 
-export function PrimaryConnectionCheck() {
+// A primary that answers but refuses this device's token (revoked there)
+// calls `onRejected`: the device must be paired again.
+export function PrimaryConnectionCheck({ onRejected }: { onRejected: () => void }) {
   const check = useQuery({
     queryKey: queryKeys.primaryConnectionCheck,
     queryFn: () => invoke("ping"),
     refetchInterval: POLL_MS.primaryConnectionCheck,
     retry: false,
   });
-  if (!check.isError) return null;
+  const rejected = check.isError && isDeviceRejected(check.error);
+  useEffect(() => {
+    if (rejected) onRejected();
+  }, [rejected, onRejected]);
+  if (!check.isError || rejected) return null;
   return (
     <div
       role="alertdialog"

@@ -1,11 +1,11 @@
 // Decides on every page load what comes before the application: the device
 // set-up, the connection to the primary, the first run and the sign-in.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { CircleAlert } from "lucide-react";
 
 import { Button } from "../components/ui/button";
 import { DebugOverlay } from "../diagnostics/DebugOverlay";
-import { currentTerminalRole, loadTerminalRole, type TerminalRole } from "../lib/command";
+import { currentTerminalRole, isDeviceRejected, loadTerminalRole, type TerminalRole } from "../lib/command";
 import { invoke } from "../lib/commands";
 import { push } from "../lib/log";
 import { appVersion } from "../lib/shell";
@@ -58,6 +58,10 @@ export function StartGate({ children }: { children: ReactNode }) {
       });
       await firstUserCheck();
     } catch (failure) {
+      if (isDeviceRejected(failure)) {
+        setState("needs-setup");
+        return;
+      }
       setConnectionError(errorText(failure) || "Could not reach the Primary Terminal");
     }
   }
@@ -97,6 +101,9 @@ export function StartGate({ children }: { children: ReactNode }) {
     if (record.role === "secondary") enterConnecting(record);
     else setState("business-setup");
   }
+
+  // The primary refused this device's token: back to the device set-up.
+  const pairAgain = useCallback(() => setState("needs-setup"), []);
 
   useEffect(() => {
     if (started.current) return;
@@ -142,7 +149,7 @@ export function StartGate({ children }: { children: ReactNode }) {
                 {versionMessage}
               </div>
             )}
-            {secondary && <PrimaryConnectionCheck />}
+            {secondary && <PrimaryConnectionCheck onRejected={pairAgain} />}
             {children}
           </>
         );

@@ -118,6 +118,8 @@ describe("a command sent to the primary", () => {
     fetchMock.mockResolvedValue(new Response(body, { status }));
     const failure = command.runCommand("get_backup_settings");
     await expect(failure).rejects.toThrow(new Error(text));
+    // Only a refused token asks for pairing again.
+    expect(command.isDeviceRejected(await failure.catch((e: unknown) => e))).toBe(status === 401);
     expect(messages()).toContain(`error network get_backup_settings — HTTP ${status}: ${body}`);
   });
 

@@ -23,6 +23,14 @@ export const UNKNOWN_BACKEND_TEXT = "An unknown backend error occurred";
 // leave the screen waiting forever.
 export const REMOTE_TIMEOUT_MS = 30_000;
 
+// The primary does not admit this device's token: it was revoked there, or
+// the device was never paired. Only pairing again helps.
+export class DeviceRejectedError extends Error {}
+
+export function isDeviceRejected(failure: unknown): boolean {
+  return failure instanceof DeviceRejectedError;
+}
+
 let cachedRole: TerminalRole | null = null;
 
 export async function loadTerminalRole(): Promise<TerminalRole> {
@@ -95,7 +103,8 @@ async function runOnPrimary(
 
   if (!ok) {
     push("error", "network", `${command} — HTTP ${status}: ${body}`);
-    throw new Error(body !== "" ? body : `Request failed (${status})`);
+    const text = body !== "" ? body : `Request failed (${status})`;
+    throw status === 401 ? new DeviceRejectedError(text) : new Error(text);
   }
   push("info", "network", `← ${command} OK`);
   return body === "" ? undefined : JSON.parse(body);

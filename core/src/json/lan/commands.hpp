@@ -61,6 +61,7 @@ using LanCommandBodies = std::tuple<
     InputBody<"record_sale", network::RecordSaleRequest>,
     InputBody<"record_refund", network::NewRefundInput>,
     InputBody<"get_sale_detail", network::EntryIdParam>,
+    BareBody<"search_sales", network::SearchSalesLanInput>,
     // Invoices
     InputBody<"create_draft_invoice", network::NewInvoiceInput>,
     EnvelopeBody<"update_draft_invoice", WrapperOfTwo<"invoice_id", std::int64_t, "input", network::NewInvoiceInput>>,
@@ -123,6 +124,9 @@ using LanCommandBodies = std::tuple<
     InputBody<"import_products_bytes", network::ImportProductsBytesInput>,
     InputBody<"import_customers_bytes", network::ImportCustomersBytesInput>,
     InputBody<"import_suppliers_bytes", network::ImportSuppliersBytesInput>,
+    // Reports of trouble
+    InputBody<"report_error", network::ReportErrorInput>,
+    InputBody<"submit_bug_report", network::SubmitBugReportInput>,
     // No body. The endpoint serves logout too, ending the device's session.
     NoBodyRead<"logout">, NoBodyRead<"ping">, NoBodyRead<"get_app_version">, NoBodyRead<"needs_first_user_setup">,
     NoBodyRead<"list_users">, NoBodyRead<"get_settings">, NoBodyRead<"list_accounts">,

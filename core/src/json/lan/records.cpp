@@ -28,6 +28,11 @@ SHOP_FIELDS(network::RecordSaleRequest,
             field("discount_cents", &R::discount_cents, amount_ceiling),
             field("discount_account_id", &R::discount_account_id))
 
+SHOP_FIELDS(network::SearchSalesLanInput,
+            field("total_cents", &R::total_cents),
+            field("start_date", &R::start_date),
+            field("end_date", &R::end_date))
+
 SHOP_FIELDS(network::NewRefundInput,
             field("sale_id", &R::sale_id),
             field("items", &R::items),

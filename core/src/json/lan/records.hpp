@@ -48,6 +48,15 @@ struct RecordSaleRequest {
 
 using RefundLineItemInput = shop::RefundLineItemInput;
 
+// The filters of a sales search, bare as the window's keys; a filter left
+// out or null is not applied.
+struct SearchSalesLanInput {
+    std::optional<std::int64_t> total_cents;
+    std::optional<std::string> start_date;
+    std::optional<std::string> end_date;
+    bool operator==(const SearchSalesLanInput&) const = default;
+};
+
 // The refund's date comes as "created_at", or as "entry_date" from the window.
 struct NewRefundInput {
     std::int64_t sale_id = 0;
@@ -247,6 +256,11 @@ using ImportProductsBytesInput = shop::ImportProductsBytesInput;
 using ImportCustomersBytesInput = shop::ImportCustomersBytesInput;
 using ImportSuppliersBytesInput = shop::ImportSuppliersBytesInput;
 
+// ---- Reports of trouble: the window's records.
+
+using ReportErrorInput = shop::ReportErrorInput;
+using SubmitBugReportInput = shop::SubmitBugReportInput;
+
 // ---- Pairing: the body of POST /pair.
 
 struct PairRequest {
@@ -261,6 +275,7 @@ namespace shop::json {
 
 SHOP_RECORD_SCHEMA(network::SaleLineItemRequest, "SaleLineItemRequest")
 SHOP_RECORD_SCHEMA(network::RecordSaleRequest, "RecordSaleRequest")
+SHOP_RECORD_SCHEMA(network::SearchSalesLanInput, "Input")
 SHOP_RECORD_SCHEMA(network::NewRefundInput, "NewRefundInput")
 SHOP_RECORD_SCHEMA(network::NewInvoiceInput, "NewInvoiceInput")
 SHOP_RECORD_SCHEMA(network::SendInvoiceInput, "SendInvoiceInput")

@@ -171,13 +171,11 @@ function AuthorizedDevices() {
                 <TableCell className="text-muted-foreground">{device.created_at}</TableCell>
                 <TableCell>
                   {device.revoked ? (
-                    <Badge variant="outline" className="text-muted-foreground">
+                    <Badge variant="outline" className="bg-muted text-muted-foreground">
                       Revoked
                     </Badge>
                   ) : (
-                    <Badge variant="outline" className="border-green-600 text-green-700">
-                      Active
-                    </Badge>
+                    <Badge variant="outline">Active</Badge>
                   )}
                 </TableCell>
                 <TableCell className="text-right">
