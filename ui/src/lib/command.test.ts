@@ -99,6 +99,17 @@ describe("a command sent to the primary", () => {
     ]);
   });
 
+  it.each([
+    ["deactivate_user", { userId: 3 }, '{"user_id":3}'],
+    ["get_invoice_detail", { invoiceId: 7 }, '{"invoiceId":7}'],
+    ["get_account_ledger", { accountId: 2 }, '{"accountId":2}'],
+  ])("sends %s with the body the primary's network reads", async (name, args, body) => {
+    await asSecondary();
+    fetchMock.mockResolvedValue(new Response("null", { status: 200 }));
+    await command.runCommand(name, args);
+    expect(fetchMock.mock.calls[0][1]!.body).toBe(body);
+  });
+
   it.each([[""], [null]])("sends no Authorization header when the token is %j", async (token) => {
     await asSecondary(token);
     fetchMock.mockResolvedValue(new Response("", { status: 401 }));

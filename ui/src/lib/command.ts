@@ -31,6 +31,17 @@ export function isDeviceRejected(failure: unknown): boolean {
   return failure instanceof DeviceRejectedError;
 }
 
+// The few commands whose network body is not the window's arguments as they
+// stand; every other command sends the same JSON both ways.
+const NETWORK_BODIES: Readonly<Record<string, (args: Record<string, unknown>) => object>> = {
+  deactivate_user: ({ userId }) => ({ user_id: userId }),
+};
+
+export function networkBody(command: string, args?: object): object {
+  const reshape = NETWORK_BODIES[command];
+  return reshape ? reshape({ ...args }) : (args ?? {});
+}
+
 let cachedRole: TerminalRole | null = null;
 
 export async function loadTerminalRole(): Promise<TerminalRole> {
@@ -88,7 +99,7 @@ async function runOnPrimary(
     const response = await fetch(address, {
       method: "POST",
       headers,
-      body: JSON.stringify(args ?? {}),
+      body: JSON.stringify(networkBody(command, args)),
       signal: abort.signal,
     });
     status = response.status;
