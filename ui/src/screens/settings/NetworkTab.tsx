@@ -5,7 +5,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Check, Copy, Wifi } from "lucide-react";
 import { useEffect, useState } from "react";
 
-import { Badge } from "../../components/ui/badge";
+import { StatusBadge } from "../../components/ui/status-badge";
 import { Button } from "../../components/ui/button";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
@@ -170,13 +170,7 @@ function AuthorizedDevices() {
                 <TableCell className="font-medium">{device.device_name}</TableCell>
                 <TableCell className="text-muted-foreground">{device.created_at}</TableCell>
                 <TableCell>
-                  {device.revoked ? (
-                    <Badge variant="outline" className="bg-muted text-muted-foreground">
-                      Revoked
-                    </Badge>
-                  ) : (
-                    <Badge variant="outline">Active</Badge>
-                  )}
+                  <StatusBadge active={!device.revoked}>{device.revoked ? "Revoked" : "Active"}</StatusBadge>
                 </TableCell>
                 <TableCell className="text-right">
                   {device.revoked ? (

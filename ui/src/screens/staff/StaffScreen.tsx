@@ -4,7 +4,7 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState, type FormEvent } from "react";
 
-import { Badge } from "../../components/ui/badge";
+import { StatusBadge } from "../../components/ui/status-badge";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../components/ui/card";
 import { Input } from "../../components/ui/input";
@@ -186,18 +186,7 @@ function StaffTable({
               <TableCell className="font-medium">{user.name}</TableCell>
               <TableCell>{ROLE_TEXT[user.role] ?? user.role}</TableCell>
               <TableCell>
-                {user.is_active ? (
-                  <Badge
-                    variant="outline"
-                    className="border-emerald-200 bg-emerald-50 text-emerald-700 dark:border-emerald-800 dark:bg-emerald-800/30 dark:text-emerald-200"
-                  >
-                    Active
-                  </Badge>
-                ) : (
-                  <Badge variant="outline" className="bg-muted text-muted-foreground">
-                    Deactivated
-                  </Badge>
-                )}
+                <StatusBadge active={user.is_active}>{user.is_active ? "Active" : "Deactivated"}</StatusBadge>
               </TableCell>
               {administers && (
                 <TableCell className="text-right">
