@@ -157,8 +157,8 @@ export function EditCustomerPanel({ customer, onClose }: { customer: Customer | 
   const save = useMutation({
     mutationFn: (update: CustomerUpdate) => invoke("update_customer", { customer: update }),
     onSuccess: async () => {
-      onClose();
       await client.invalidateQueries({ queryKey: queryKeys.customers });
+      onClose();
     },
   });
   const { reset } = save;

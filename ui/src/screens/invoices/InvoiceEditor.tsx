@@ -83,18 +83,20 @@ export function InvoiceEditor({ open: heldOpen, onOpenChange, customerId, invoic
       invoice
         ? invoke("update_draft_invoice", { invoice_id: invoice.id, input })
         : invoke("create_draft_invoice", { input }),
+    // The panel closes once the screen behind it shows what was stored, so
+    // no stale total is left in view after "Save".
     onSuccess: async () => {
+      await Promise.all([
+        client.invalidateQueries({ queryKey: [INVOICE_LIST_KEY] }),
+        invoice ? client.invalidateQueries({ queryKey: queryKeys.invoice(invoice.id) }) : null,
+        client.invalidateQueries({ queryKey: queryKeys.customerDetail(invoice?.customer_id ?? customer ?? 0) }),
+      ]);
       if (!invoice) {
         setCustomer(customerId ?? null);
         setLines([blankInvoiceLine()]);
         setDiscount(initialDiscountState);
       }
       setOpen(false);
-      await Promise.all([
-        client.invalidateQueries({ queryKey: [INVOICE_LIST_KEY] }),
-        invoice ? client.invalidateQueries({ queryKey: queryKeys.invoice(invoice.id) }) : null,
-        client.invalidateQueries({ queryKey: queryKeys.customerDetail(invoice?.customer_id ?? customer ?? 0) }),
-      ]);
     },
   });
 

@@ -51,10 +51,10 @@ export function AddProductPanel({ open, onOpenChange }: { open: boolean; onOpenC
   const add = useMutation({
     mutationFn: (input: NewProductInput) => invoke("create_product", { input }),
     onSuccess: async () => {
+      await client.invalidateQueries({ queryKey: queryKeys.products });
       setFields(emptyNewProduct);
       setOffsetAccountId(null);
       onOpenChange(false);
-      await client.invalidateQueries({ queryKey: queryKeys.products });
     },
   });
 
