@@ -3,6 +3,7 @@
 #include "network/lan_command_table.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <tuple>
 #include <utility>
 
@@ -17,11 +18,48 @@ using commands::Omittable;
 using commands::ReadArguments;
 using commands::SecretText;
 
+// The qualified name of T as the compiler spells it, read off the function's
+// own signature ("... [with T = shop::network::AdjustStockInput; ...]").
+template <typename T>
+constexpr std::string_view type_name() {
+    constexpr std::string_view signature = __PRETTY_FUNCTION__;
+    constexpr auto start = signature.find("T = ") + 4;
+    return signature.substr(start, signature.find_first_of(";]", start) - start);
+}
+
+// A record the network reads under another name is named as the record it is.
+template <typename T>
+struct NamedRecord {
+    using type = T;
+};
+template <json::FixedText Name, typename Base>
+struct NamedRecord<json::Renamed<Name, Base>> {
+    using type = Base;
+};
+
+constexpr std::string_view debug_label(std::string_view command) {
+    if (command == "record_payment" || command == "get_customer_detail") return command;
+    if (command == "create_customer") return "create customer";
+    return "unknown";
+}
+
+// Which {"input": ...} body a device sent, for whoever watches the primary's
+// standard output. Names only: several of these bodies carry staff PINs.
+template <json::FixedText Name>
+void write_debug_line() {
+    if constexpr (json::LanCommandOf<Name>::family == json::BodyFamily::Input) {
+        fmt::print(stdout, "fn_called {}, input type {}\n", debug_label(Name.view()),
+                   type_name<typename NamedRecord<json::LanArgs<Name>>::type>());
+        std::fflush(stdout);
+    }
+}
+
 // A command whose body `convert` turns into the window body's arguments.
 template <json::FixedText Name, typename... Args, typename Convert>
 LanCommand command(Convert convert) {
     return {Name.view(),
             [convert](std::string_view body) -> std::expected<ReadArguments, std::string> {
+                write_debug_line<Name>();
                 auto read = json::read_command_body<Name>(body);
                 if (!read) return std::unexpected(std::move(read.error()));
                 return ReadArguments::of<Args...>(convert(std::move(*read)));

@@ -63,6 +63,40 @@ TEST(LanCommandTable, ABodyOfAnotherShapeThanItsWindowRowTakesStaysOut) {
     EXPECT_EQ(table.rows().front().name, "get_stock_movements");
 }
 
+// An {"input": ...} body names its command and record type on standard
+// output before it is read, refused or not; no other shape writes a line,
+// and no line carries any part of a body (some hold PINs).
+TEST(LanCommandTable, AnInputBodyWritesItsDebugLineAndNothingOfTheBody) {
+    struct Case {
+        std::string_view command;
+        std::string_view body;
+        std::string_view line;
+    };
+    const Case cases[] = {
+        {"create_customer", R"({"input":{"name":"Hodan Grocery"}})",
+         "fn_called create customer, input type shop::network::NewCustomerInput\n"},
+        {"record_payment", R"({"input":{}})", "fn_called record_payment, input type shop::RecordPaymentInput\n"},
+        {"get_customer_detail", "not json",
+         "fn_called get_customer_detail, input type shop::GetCustomerDetailInput\n"},
+        {"create_user", R"({"input":{"name":"Dan","pin":"482913","role":"cashier"}})",
+         "fn_called unknown, input type shop::NewUserInput\n"},
+        {"login", R"({"user_id":1,"pin":"482913"})", ""},
+        {"get_product_page", R"({"request":[1,50,null,null,null,[],null,null]})", ""},
+        {"update_draft_invoice", R"({"invoice_id":3,"input":{}})", ""},
+        {"list_products", "", ""},
+    };
+    for (const auto& [command, body, line] : cases) {
+        SCOPED_TRACE(std::string(command));
+        const auto* row = LanCommandTable::network().find(command);
+        ASSERT_NE(row, nullptr);
+        ::testing::internal::CaptureStdout();
+        (void)(*row->read)(body);
+        const auto written = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(written, line);
+        EXPECT_EQ(written.find("482913"), std::string::npos);
+    }
+}
+
 class LanInvoke : public BothProtocols {
 protected:
     LanInvoke() {
