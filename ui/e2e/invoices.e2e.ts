@@ -81,6 +81,26 @@ async function openShop(role: StaffRole = "owner"): Promise<Shop> {
   return { current, customer, rice, settings };
 }
 
+// A draft of one line to the shop's customer, opened on its detail screen.
+async function openDraft(
+  shop: Shop,
+  item: { description: string; qty: number; unit_price_cents: number; product_id: number | null },
+): Promise<{ id: number; detail: InvoiceDetailPage }> {
+  const id = (await shop.current.bridge.invoke("create_draft_invoice", {
+    input: {
+      customer_id: shop.customer,
+      invoice_date: "2026-01-05",
+      currency: "USD",
+      items: [{ ...item, fulfillment_location: "store" }],
+      discount_cents: 0,
+    },
+  })) as number;
+  await shop.current.shell.visit(`/invoices/${id}`);
+  const detail = new InvoiceDetailPage(shop.current.page);
+  await detail.waitFor(id, "Hodan Grocery");
+  return { id, detail };
+}
+
 const detailOf = async ({ current }: Shop, invoiceId: number) =>
   (await current.bridge.invoke("get_invoice_detail", { invoiceId })) as Detail;
 
@@ -246,18 +266,7 @@ describe("an invoice's life", () => {
 
   it("voids a sent invoice after the confirmation, reversing the receivable and the stock", async () => {
     const shop = await openShop();
-    const id = (await shop.current.bridge.invoke("create_draft_invoice", {
-      input: {
-        customer_id: shop.customer,
-        invoice_date: "2026-01-05",
-        currency: "USD",
-        items: [{ description: "", qty: 2, unit_price_cents: 2_500, product_id: shop.rice, fulfillment_location: "store" }],
-        discount_cents: 0,
-      },
-    })) as number;
-    await shop.current.shell.visit(`/invoices/${id}`);
-    const detail = new InvoiceDetailPage(shop.current.page);
-    await detail.waitFor(id, "Hodan Grocery");
+    const { id, detail } = await openDraft(shop, { description: "", qty: 2, unit_price_cents: 2_500, product_id: shop.rice });
     await detail.button("Send this invoice").click();
     await detail.paymentForm().waitFor();
     expect(await owed(shop, id)).toEqual({ customer: 5_250, receivable: 5_250, invoice: 5_250 });
@@ -279,18 +288,7 @@ describe("an invoice's life", () => {
 describe("a draft", () => {
   it("is deleted only once the confirmation is accepted", async () => {
     const shop = await openShop();
-    const id = (await shop.current.bridge.invoke("create_draft_invoice", {
-      input: {
-        customer_id: shop.customer,
-        invoice_date: "2026-01-05",
-        currency: "USD",
-        items: [{ description: "Delivery", qty: 1, unit_price_cents: 1_000, product_id: null, fulfillment_location: "store" }],
-        discount_cents: 0,
-      },
-    })) as number;
-    await shop.current.shell.visit(`/invoices/${id}`);
-    const detail = new InvoiceDetailPage(shop.current.page);
-    await detail.waitFor(id, "Hodan Grocery");
+    const { id, detail } = await openDraft(shop, { description: "Delivery", qty: 1, unit_price_cents: 1_000, product_id: null });
 
     await detail.confirming("Delete draft", false);
     expect(((await shop.current.bridge.invoke("list_invoices")) as Detail[]).map((each) => each.id)).toEqual([id]);
@@ -301,18 +299,7 @@ describe("a draft", () => {
 
   it("is edited in the editor, keeping what the program stored", async () => {
     const shop = await openShop();
-    const id = (await shop.current.bridge.invoke("create_draft_invoice", {
-      input: {
-        customer_id: shop.customer,
-        invoice_date: "2026-01-05",
-        currency: "USD",
-        items: [{ description: "Delivery", qty: 1, unit_price_cents: 1_000, product_id: null, fulfillment_location: "store" }],
-        discount_cents: 0,
-      },
-    })) as number;
-    await shop.current.shell.visit(`/invoices/${id}`);
-    const detail = new InvoiceDetailPage(shop.current.page);
-    await detail.waitFor(id, "Hodan Grocery");
+    const { id, detail } = await openDraft(shop, { description: "Delivery", qty: 1, unit_price_cents: 1_000, product_id: null });
     await detail.button("Edit invoice").click();
     const editor = new InvoicesPage(shop.current.page);
     await editor.panel().getByRole("heading", { name: `Edit invoice #${id}` }).waitFor();
@@ -360,18 +347,7 @@ describe("the editor", () => {
 describe("a cashier", () => {
   it("sends and takes payments but is offered neither the void nor the credit note", async () => {
     const shop = await openShop("cashier");
-    const id = (await shop.current.bridge.invoke("create_draft_invoice", {
-      input: {
-        customer_id: shop.customer,
-        invoice_date: "2026-01-05",
-        currency: "USD",
-        items: [{ description: "Delivery", qty: 1, unit_price_cents: 1_000, product_id: null, fulfillment_location: "store" }],
-        discount_cents: 0,
-      },
-    })) as number;
-    await shop.current.shell.visit(`/invoices/${id}`);
-    const detail = new InvoiceDetailPage(shop.current.page);
-    await detail.waitFor(id, "Hodan Grocery");
+    const { detail } = await openDraft(shop, { description: "Delivery", qty: 1, unit_price_cents: 1_000, product_id: null });
     await detail.button("Send this invoice").click();
     await detail.paymentForm().waitFor();
     expect(await detail.button("Void invoice").count()).toBe(0);
