@@ -1,5 +1,6 @@
 // The large ledger that the benchmarks of the books share: 1,000,000 journal
-// lines on 200 accounts in two currencies over 2023 and 2024, stored through
+// lines on 200 accounts in two currencies over two years (2023 and 2024
+// unless the caller names another first day), stored through
 // insert_journal_entry in batches of one transaction each, from a fixed seed
 // so that every run builds the same ledger.
 #pragma once
@@ -25,7 +26,8 @@ constexpr std::int64_t account_count = 200;
 constexpr std::int64_t line_count = 1'000'000;
 constexpr std::int64_t lines_per_entry = 4;
 constexpr std::int64_t entries_per_batch = 5'000;
-constexpr int days = 730;  // 2023 and 2024
+constexpr int days = 730;  // two years, 2023 and 2024 by default
+constexpr std::chrono::sys_days default_first_day = std::chrono::year{2023} / 1 / 1;
 
 // Accounts 1-40 assets (1 cash, 2 mobile money), 41-80 liabilities, 81-100
 // equity, 101-150 income, 151-200 expenses (151 COGS, 152 discounts).
@@ -42,8 +44,8 @@ inline std::string_view type_of(std::int64_t id) {
     return "expense";
 }
 
-inline std::string date_of(int day) {
-    const auto date = std::chrono::sys_days{std::chrono::year{2023} / 1 / 1} + std::chrono::days{day};
+inline std::string date_of(int day, std::chrono::sys_days first_day = default_first_day) {
+    const auto date = first_day + std::chrono::days{day};
     const std::chrono::year_month_day ymd{date};
     return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
                        static_cast<unsigned>(ymd.day()));
@@ -57,7 +59,7 @@ inline std::string date_of(int day) {
 // A sale-like entry of four lines: money in against income, cost against
 // stock. Accounts and amounts are drawn from a fixed seed, so every run builds
 // the same ledger.
-inline void build_ledger(const db::SharedConnection& shared) {
+inline void build_ledger(const db::SharedConnection& shared, std::chrono::sys_days first_day = default_first_day) {
     auto accounts = shared.with_transaction([](db::Connection& c) -> Result<void> {
         for (std::int64_t id = 1; id <= account_count; ++id) {
             auto added = c.execute("INSERT INTO accounts (id, name, type) VALUES (?1, ?2, ?3)",
@@ -83,7 +85,7 @@ inline void build_ledger(const db::SharedConnection& shared) {
                 const std::int64_t amount = pick(100, 100'000);
                 const std::int64_t cost = pick(50, amount);
                 const JournalEntry entry{std::nullopt,
-                                         date_of(static_cast<int>(n * days / entry_count)),
+                                         date_of(static_cast<int>(n * days / entry_count), first_day),
                                          fmt::format("Entry {}", n),
                                          n % 2 == 0 ? Currency::USD : Currency::SOS,
                                          sources[n % std::size(sources)],
