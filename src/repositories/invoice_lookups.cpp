@@ -35,12 +35,6 @@ Result<StoredInvoiceHeader> invoice_header_from_row(const db::Row& row) {
     return columns.finish(std::move(header));
 }
 
-// Every column of invoices, and nothing else, may be a filter's field: the
-// name goes into the statement's text.
-constexpr std::array<std::string_view, 12> invoice_filter_columns = {
-    "id",         "customer_id", "invoice_date",   "due_date",  "total_cents",  "currency",
-    "status",     "journal_entry_id", "created_at", "discount_cents", "tax_cents", "tax_rate_bps"};
-
 }  // namespace
 
 Result<Invoice> invoice_from_stored(const StoredInvoiceHeader& stored) {
@@ -182,28 +176,36 @@ Result<std::optional<StoredInvoiceHeader>> query_invoice_detail_header(db::Conne
 
 // ---- The invoice list's page ----
 
-Result<PageClause> invoice_page_clause(const PageRequest& request) {
+Result<PageClause> invoice_page_clause(const PageRequest& request,
+                                       std::span<const std::string_view> filter_columns) {
     ClauseBuilder clause;
     if (request.filters) {
         for (const auto& filter : *request.filters) {
-            if (std::ranges::find(invoice_filter_columns, filter.field) == invoice_filter_columns.end()) {
+            const auto column = std::ranges::find(filter_columns, filter.field);
+            if (column == filter_columns.end()) {
                 return invalid_input(fmt::format("unknown filter field: {}", filter.field));
             }
-            clause.add(fmt::format("iv.{} = ?{{}}", filter.field), {filter.value});
+            // The name put into the statement is the list's, never the request's.
+            clause.add(fmt::format("iv.{} = ?{{}}", *column), {filter.value});
         }
     }
     if (request.search) {
+        // No ESCAPE: the search's own "%" and "_" act as wildcards.
         const auto pattern = search_pattern(*request.search);
         clause.add("(c.name LIKE ?{} OR c.phone LIKE ?{})", {pattern, pattern});
     }
     return std::move(clause).finish();
 }
 
+Result<std::int64_t> query_invoice_page_count(db::Connection& connection, const PageClause& clause) {
+    return query_page_count(connection, "SELECT COUNT(*) FROM invoices iv JOIN customers c ON iv.customer_id = c.id",
+                            clause);
+}
+
 Result<std::int64_t> query_invoice_page_count(db::Connection& connection, const PageRequest& request) {
     auto clause = invoice_page_clause(request);
     if (!clause) return std::unexpected(clause.error());
-    return query_page_count(connection, "SELECT COUNT(*) FROM invoices iv JOIN customers c ON iv.customer_id = c.id",
-                            *clause);
+    return query_invoice_page_count(connection, *clause);
 }
 
 }  // namespace shop::repositories

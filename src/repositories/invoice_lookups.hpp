@@ -12,9 +12,12 @@
 // caller must read more before it may test them, and tested here otherwise.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/sqlite.hpp"
@@ -106,10 +109,20 @@ Result<std::optional<StoredInvoiceHeader>> query_invoice_detail_header(db::Conne
 
 // ---- The invoice list's page ----
 
-// The filter pairs on columns of invoices, then the search on the customer's
-// name or phone. A field that is not an invoice column is refused with
+// Every column of invoices, each a field a filter may name.
+inline constexpr std::array<std::string_view, 12> invoice_columns = {
+    "id",     "customer_id",      "invoice_date", "due_date",       "total_cents", "currency",
+    "status", "journal_entry_id", "created_at",   "discount_cents", "tax_cents",   "tax_rate_bps"};
+// The invoice screen's page filters on the status alone.
+inline constexpr std::array<std::string_view, 1> invoice_page_filter_columns = {"status"};
+
+// The filter pairs on the given columns of invoices, then the search on the
+// customer's name or phone. A field outside `filter_columns` is refused with
 // InvalidInput before any statement runs.
-Result<PageClause> invoice_page_clause(const PageRequest& request);
+Result<PageClause> invoice_page_clause(const PageRequest& request,
+                                       std::span<const std::string_view> filter_columns = invoice_columns);
+// The invoices joined with their customers that a clause keeps.
+Result<std::int64_t> query_invoice_page_count(db::Connection& connection, const PageClause& clause);
 Result<std::int64_t> query_invoice_page_count(db::Connection& connection, const PageRequest& request);
 
 }  // namespace shop::repositories

@@ -32,7 +32,6 @@ using repositories::WideCents;
 
 using db::Connection;
 using db::Row;
-using db::SqlValue;
 using invoice_rows::read_columns;
 
 Result<Invoice> invoice_from_row(const Row& row) {
@@ -178,40 +177,6 @@ Result<SmsPaymentNotification> candidate_from_row(const Row& row) {
     candidate.id = id;
     candidate.match_reason = std::move(reason);
     return candidate;
-}
-
-// The invoice page filters only on these columns. The column's name put into
-// the statement comes from this list, never from the request.
-constexpr std::array<std::string_view, 1> invoice_filter_columns = {"status"};
-
-struct PageClause {
-    std::string text;  // "WHERE …", or empty
-    std::vector<SqlValue> values;
-};
-
-Result<PageClause> invoice_page_clause(const PageRequest& request) {
-    PageClause clause;
-    std::vector<std::string> conditions;
-    if (request.filters) {
-        for (const auto& filter : *request.filters) {
-            const auto* column = std::ranges::find(invoice_filter_columns, filter.field);
-            if (column == invoice_filter_columns.end()) {
-                return invalid_input(fmt::format("unknown filter field: {}", filter.field));
-            }
-            clause.values.emplace_back(filter.value);
-            conditions.push_back(fmt::format("iv.{} = ?{}", *column, clause.values.size()));
-        }
-    }
-    if (request.search) {
-        // No ESCAPE: the search's own "%" and "_" act as wildcards.
-        const std::string pattern = fmt::format("%{}%", *request.search);
-        clause.values.emplace_back(pattern);
-        clause.values.emplace_back(pattern);
-        conditions.push_back(
-            fmt::format("(c.name LIKE ?{} OR c.phone LIKE ?{})", clause.values.size() - 1, clause.values.size()));
-    }
-    if (!conditions.empty()) clause.text = fmt::format("WHERE {}", fmt::join(conditions, " AND "));
-    return clause;
 }
 
 Result<std::vector<CreditNote>> read_credit_notes(Connection& connection, std::int64_t invoice_id) {
@@ -387,7 +352,7 @@ Result<Page<InvoiceSummary>> InvoiceRepo::get_invoice_page(const PageRequest& re
     // Both refusals come before any statement runs.
     auto window = repositories::page_window(request);
     if (!window) return std::unexpected(window.error());
-    auto clause = invoice_page_clause(request);
+    auto clause = repositories::invoice_page_clause(request, repositories::invoice_page_filter_columns);
     if (!clause) return std::unexpected(clause.error());
 
     auto page_values = clause->values;
@@ -397,10 +362,7 @@ Result<Page<InvoiceSummary>> InvoiceRepo::get_invoice_page(const PageRequest& re
         fmt::format("LIMIT ?{} OFFSET ?{}", clause->values.size() + 1, clause->values.size() + 2);
 
     return connection_.with_connection([&](Connection& connection) -> Result<Page<InvoiceSummary>> {
-        auto count = db::query_single_row_sql(
-            connection,
-            fmt::format("SELECT COUNT(*) FROM invoices iv JOIN customers c ON iv.customer_id = c.id {}", clause->text),
-            clause->values, [](const Row& row) { return row.integer(0); });
+        auto count = repositories::query_invoice_page_count(connection, *clause);
         if (!count) return std::unexpected(count.error());
 
         auto script = db::embedded_script("invoice_repo_page");
