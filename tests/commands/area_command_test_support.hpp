@@ -49,26 +49,7 @@ protected:
     // Every row of every table, so a refused command can be shown to have
     // written nothing at all.
     std::vector<std::string> snapshot() {
-        std::vector<std::string> picture;
-        for (const auto& table : rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
-            // quote() gives every column one text whatever its storage class.
-            std::string columns;
-            for (const auto& column :
-                 rows(fmt::format("SELECT name FROM pragma_table_info('{}') ORDER BY cid", table))) {
-                if (!columns.empty()) columns += " || '|' || ";
-                columns += fmt::format("quote(\"{}\")", column);
-            }
-            // A table without row ids is listed in the order of its rows' text.
-            const bool keyed =
-                rows(fmt::format("SELECT wr FROM pragma_table_list WHERE name = '{}'", table)) ==
-                std::vector<std::string>{"1"};
-            const char* order = keyed ? "1" : "rowid";
-            for (const auto& row :
-                 rows(fmt::format("SELECT {} FROM \"{}\" ORDER BY {}", columns, table, order))) {
-                picture.push_back(table + ": " + row);
-            }
-        }
-        return picture;
+        return state_->db.with_connection([](db::Connection& c) { return db::testing::snapshot(c); });
     }
 
     Dispatcher dispatcher_;

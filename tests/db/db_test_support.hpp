@@ -1,6 +1,7 @@
 // Helpers shared by the database tests: a fresh folder per case, quick
-// statements that fail the test loudly, and a description of a schema that
-// two databases can be compared by.
+// statements that fail the test loudly, a picture of every row to prove a
+// refused write changed nothing, and a description of a schema that two
+// databases can be compared by.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -101,6 +102,30 @@ inline std::vector<std::string> texts_of(Connection& connection, const std::stri
     });
     if (!values) throw std::runtime_error(values.error().message + " in: " + sql);
     return *values;
+}
+
+// Every row of every table, sqlite_sequence included, each value quoted, so
+// two pictures are equal only when nothing at all was written.
+inline std::vector<std::string> snapshot(Connection& connection) {
+    std::vector<std::string> picture;
+    for (const auto& table : texts_of(connection, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        // quote() gives every column one text whatever its storage class.
+        std::string columns;
+        for (const auto& column :
+             texts_of(connection, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid")) {
+            if (!columns.empty()) columns += " || '|' || ";
+            columns += "quote(\"" + column + "\")";
+        }
+        // A table without row ids is listed in the order of its rows' text.
+        const bool keyed = texts_of(connection, "SELECT wr FROM pragma_table_list WHERE name = '" + table + "'") ==
+                           std::vector<std::string>{"1"};
+        const std::string order = keyed ? "1" : "rowid";
+        for (const auto& row :
+             texts_of(connection, "SELECT " + columns + " FROM \"" + table + "\" ORDER BY " + order)) {
+            picture.push_back(table + ": " + row);
+        }
+    }
+    return picture;
 }
 
 inline std::string read_fixture(const std::string& name) {

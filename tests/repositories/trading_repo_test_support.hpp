@@ -62,25 +62,10 @@ public:
         return rows("SELECT account_id, debit_cents, credit_cents FROM journal_lines ORDER BY id");
     }
 
-    // Every row of every table, sqlite_sequence included, each value quoted,
-    // so two pictures are equal only when nothing at all was written.
+    // Every row of every table, so a refused write can be shown to have
+    // changed nothing at all.
     std::vector<std::string> snapshot() {
-        std::vector<std::string> picture;
-        for (const auto& table : rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
-            std::string columns;
-            for (const auto& column : rows("SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid")) {
-                if (!columns.empty()) columns += " || '|' || ";
-                columns += "quote(\"" + column + "\")";
-            }
-            // A table without row ids is listed in the order of its rows' text.
-            const bool keyed = rows("SELECT wr FROM pragma_table_list WHERE name = '" + table + "'") ==
-                               std::vector<std::string>{"1"};
-            const std::string order = keyed ? "1" : "rowid";
-            for (const auto& row : rows("SELECT " + columns + " FROM \"" + table + "\" ORDER BY " + order)) {
-                picture.push_back(table + ": " + row);
-            }
-        }
-        return picture;
+        return shared.with_connection([](db::Connection& c) { return db::testing::snapshot(c); });
     }
 
     // Makes the next matching statement on `table` fail, as a full disk or a
