@@ -1154,12 +1154,16 @@ TEST_F(InvoiceReadsTest, AStoredTextOutsideItsSetFailsTheWholeRead) {
 TEST_F(InvoiceReadsTest, ListInvoicesReturnsEveryInvoiceNewestFirst) {
     const auto older = invoice(amina_, "2024-01-01", "draft");
     const auto newer = invoice(amina_, "2024-02-01", "void");
+    // Two of one date, entered around another date's: the later id first.
+    const auto first_of_day = invoice(amina_, "2024-01-15", "sent");
+    const auto newest = invoice(amina_, "2024-03-01", "sent");
+    const auto second_of_day = invoice(amina_, "2024-01-15", "draft");
     auto listed = repo_.list_invoices();
     ASSERT_TRUE(listed);
-    ASSERT_EQ(listed->size(), 2u);
-    EXPECT_EQ((*listed)[0].id, newer);
-    EXPECT_EQ((*listed)[0].status, InvoiceStatus::Void);
-    EXPECT_EQ((*listed)[1].id, older);
+    std::vector<std::int64_t> ids;
+    for (const auto& listed_invoice : *listed) ids.push_back(listed_invoice.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{newest, newer, second_of_day, first_of_day, older}));
+    EXPECT_EQ((*listed)[1].status, InvoiceStatus::Void);
 }
 
 // ---- Receivables aging ----
