@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "commands/command_test_support.hpp"
 #include "commands/dispatcher.hpp"
@@ -31,19 +28,6 @@ protected:
         User user = add_user(name, pin, role);
         state_->sessions->set_session(user);
         return user;
-    }
-
-    std::int64_t add_account(const std::string& name, const std::string& type) {
-        exec(fmt::format("INSERT INTO accounts (name, type) VALUES ('{}', '{}')", name, type));
-        return int_of("SELECT MAX(id) FROM accounts");
-    }
-
-    std::int64_t int_of(const std::string& sql) {
-        return state_->db.with_connection([&](db::Connection& c) { return db::testing::int_of(c, sql); });
-    }
-
-    std::vector<std::string> rows(const std::string& sql) {
-        return state_->db.with_connection([&](db::Connection& c) { return db::testing::texts_of(c, sql); });
     }
 
     // Every row of every table, so a refused command can be shown to have

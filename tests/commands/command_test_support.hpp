@@ -1,14 +1,19 @@
 // A primary's state over a fresh database in its own folder, with a set
-// clock and cheap bcrypt, and a short way to call a command with JSON text arguments.
+// clock and cheap bcrypt, a short way to call a command with JSON text
+// arguments, and quick statements behind the commands' backs.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
@@ -54,6 +59,19 @@ protected:
 
     void exec(const std::string& sql) {
         state_->db.with_connection([&](db::Connection& c) { db::testing::exec(c, sql); });
+    }
+
+    std::int64_t int_of(const std::string& sql) {
+        return state_->db.with_connection([&](db::Connection& c) { return db::testing::int_of(c, sql); });
+    }
+
+    std::vector<std::string> rows(const std::string& sql) {
+        return state_->db.with_connection([&](db::Connection& c) { return db::testing::texts_of(c, sql); });
+    }
+
+    std::int64_t add_account(const std::string& name, const std::string& type) {
+        exec(fmt::format("INSERT INTO accounts (name, type) VALUES ('{}', '{}')", name, type));
+        return int_of("SELECT MAX(id) FROM accounts");
     }
 
     db::testing::TempFolder folder_;

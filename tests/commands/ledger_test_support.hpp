@@ -27,14 +27,6 @@ protected:
         return user;
     }
 
-    std::vector<std::string> rows(const std::string& sql) {
-        std::vector<std::string> found;
-        state_->db.with_connection([&](db::Connection& c) {
-            found = db::testing::texts_of(c, sql);
-        });
-        return found;
-    }
-
     std::int64_t count(const std::string& table) {
         std::int64_t n = 0;
         state_->db.with_connection([&](db::Connection& c) {

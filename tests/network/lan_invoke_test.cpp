@@ -113,17 +113,6 @@ protected:
         token_ = pair_device("Till 2");
     }
 
-    std::int64_t add_account(const std::string& name, const std::string& type) {
-        exec(fmt::format("INSERT INTO accounts (name, type) VALUES ('{}', '{}')", name, type));
-        return int_of("SELECT MAX(id) FROM accounts");
-    }
-    std::int64_t int_of(const std::string& sql) {
-        return state_->db.with_connection([&](db::Connection& c) { return db::testing::int_of(c, sql); });
-    }
-    std::vector<std::string> rows(const std::string& sql) {
-        return state_->db.with_connection([&](db::Connection& c) { return db::testing::texts_of(c, sql); });
-    }
-
     Reply lan(const std::string& command, const std::string& body = "{}") { return invoke(token_, command, body); }
 
     json::Reply window(const std::string& command, const std::string& args) {

@@ -77,17 +77,6 @@ protected:
         return std::stoll(outcome.text);
     }
 
-    std::int64_t add_account(const std::string& name, const std::string& type) {
-        exec(fmt::format("INSERT INTO accounts (name, type) VALUES ('{}', '{}')", name, type));
-        return int_of("SELECT MAX(id) FROM accounts");
-    }
-    std::int64_t int_of(const std::string& sql) {
-        return state_->db.with_connection([&](db::Connection& c) { return db::testing::int_of(c, sql); });
-    }
-    std::vector<std::string> texts(const std::string& sql) {
-        return state_->db.with_connection([&](db::Connection& c) { return db::testing::texts_of(c, sql); });
-    }
-
     std::int64_t pick(std::int64_t low, std::int64_t high) {
         return std::uniform_int_distribution<std::int64_t>(low, high)(rng_);
     }
@@ -231,12 +220,12 @@ protected:
         const auto health = state_->health_check->check_ledger_health();
         ASSERT_TRUE(health.has_value());
         for (const auto& issue : health->issues) ADD_FAILURE() << issue.check << ": " << issue.description;
-        EXPECT_EQ(texts("SELECT entry_id FROM journal_lines GROUP BY entry_id "
+        EXPECT_EQ(rows("SELECT entry_id FROM journal_lines GROUP BY entry_id "
                         "HAVING SUM(debit_cents) != SUM(credit_cents) OR SUM(debit_cents) = 0"),
                   std::vector<std::string>{});
-        EXPECT_EQ(texts("SELECT name FROM products WHERE stock_qty < 0 OR warehouse_qty < 0"),
+        EXPECT_EQ(rows("SELECT name FROM products WHERE stock_qty < 0 OR warehouse_qty < 0"),
                   std::vector<std::string>{});
-        EXPECT_EQ(texts("SELECT s.sale_id FROM (SELECT sale_id, product_id, SUM(qty) AS sold, "
+        EXPECT_EQ(rows("SELECT s.sale_id FROM (SELECT sale_id, product_id, SUM(qty) AS sold, "
                         "SUM(refunded_qty) AS marked FROM sale_items GROUP BY sale_id, product_id) s "
                         "LEFT JOIN (SELECT r.sale_id, i.product_id, SUM(i.qty) AS back FROM refunds r "
                         "JOIN refund_items i ON i.refund_id = r.id GROUP BY r.sale_id, i.product_id) b "
@@ -244,15 +233,15 @@ protected:
                         "WHERE COALESCE(b.back, 0) > s.sold OR s.marked > s.sold "
                         "OR COALESCE(b.back, 0) != s.marked"),
                   std::vector<std::string>{});
-        EXPECT_EQ(texts("SELECT r.sale_id FROM refunds r JOIN refund_items i ON i.refund_id = r.id "
+        EXPECT_EQ(rows("SELECT r.sale_id FROM refunds r JOIN refund_items i ON i.refund_id = r.id "
                         "WHERE NOT EXISTS (SELECT 1 FROM sale_items s WHERE s.sale_id = r.sale_id "
                         "AND s.product_id = i.product_id)"),
                   std::vector<std::string>{});
-        EXPECT_EQ(texts("SELECT i.id FROM invoice_items i LEFT JOIN (SELECT invoice_item_id, SUM(qty) AS back "
+        EXPECT_EQ(rows("SELECT i.id FROM invoice_items i LEFT JOIN (SELECT invoice_item_id, SUM(qty) AS back "
                         "FROM credit_note_items GROUP BY invoice_item_id) c ON c.invoice_item_id = i.id "
                         "WHERE COALESCE(c.back, 0) > i.qty OR i.credited_qty > i.qty"),
                   std::vector<std::string>{});
-        EXPECT_EQ(texts("SELECT i.id FROM purchase_order_items i LEFT JOIN (SELECT purchase_order_item_id, "
+        EXPECT_EQ(rows("SELECT i.id FROM purchase_order_items i LEFT JOIN (SELECT purchase_order_item_id, "
                         "SUM(qty) AS back FROM purchase_order_return_items GROUP BY purchase_order_item_id) r "
                         "ON r.purchase_order_item_id = i.id WHERE COALESCE(r.back, 0) > i.qty OR i.returned_qty > i.qty"),
                   std::vector<std::string>{});
