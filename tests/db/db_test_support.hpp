@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include "db/open_database.hpp"
+#include "db/shared_connection.hpp"
 #include "db/sqlite.hpp"
 
 namespace shop::db::testing {
@@ -59,6 +60,17 @@ inline Result<Connection> open_fresh_database(const std::filesystem::path& path)
         throw std::runtime_error("copying the template database: " + error.message());
     }
     return open_database(path);
+}
+
+// A fresh database in `folder`, for a case that cannot go on without one.
+inline Connection open_fresh_connection(const std::filesystem::path& folder) {
+    auto connection = open_fresh_database(folder / "harbek.sqlite");
+    if (!connection) throw std::runtime_error(connection.error().message);
+    return std::move(*connection);
+}
+
+inline SharedConnection open_fresh_shared(const std::filesystem::path& folder) {
+    return SharedConnection(open_fresh_connection(folder));
 }
 
 inline Connection open_raw(const std::filesystem::path& path, int extra_flags = 0) {

@@ -18,12 +18,6 @@ namespace {
 
 class AuthorizedDeviceRepoTest : public ::testing::Test {
 protected:
-    static db::SharedConnection open(const db::testing::TempFolder& folder) {
-        auto connection = db::testing::open_fresh_database(folder.path() / "harbek.sqlite");
-        if (!connection) throw std::runtime_error(connection.error().message);
-        return db::SharedConnection(std::move(*connection));
-    }
-
     std::string stored_tokens() {
         return db_.with_connection([](db::Connection& c) {
             auto rows = db::query_rows_sql(c, "SELECT token FROM authorized_devices ORDER BY id", {},
@@ -35,7 +29,7 @@ protected:
     }
 
     db::testing::TempFolder folder_;
-    db::SharedConnection db_ = open(folder_);
+    db::SharedConnection db_ = db::testing::open_fresh_shared(folder_.path());
     std::unique_ptr<AuthorizedDeviceRepo> repo_ = std::make_unique<AuthorizedDeviceRepo>(db_);
 };
 

@@ -59,7 +59,7 @@ TEST_F(CustomerLookupTest, PageCounts) {
 
 TEST(CustomerLookupEmptyTest, CountsAreZeroOnEmptyTables) {
     db::testing::TempFolder folder;
-    db::Connection connection = open_fresh(folder.path());
+    db::Connection connection = db::testing::open_fresh_connection(folder.path());
     EXPECT_EQ(shown(query_customer_count(connection, std::nullopt)), "0");
     EXPECT_EQ(shown(query_customer_count(connection, "a")), "0");
 }

@@ -21,13 +21,7 @@ using namespace std::chrono_literals;
 
 class ErrorReportRepoTest : public ::testing::Test {
 protected:
-    ErrorReportRepoTest() : shared_(open_fresh(folder_.path())), repo_(shared_) {}
-
-    static db::SharedConnection open_fresh(const std::filesystem::path& folder) {
-        auto connection = db::testing::open_fresh_database(folder / "harbek.sqlite");
-        if (!connection) throw std::runtime_error(connection.error().message);
-        return db::SharedConnection(std::move(*connection));
-    }
+    ErrorReportRepoTest() : shared_(db::testing::open_fresh_shared(folder_.path())), repo_(shared_) {}
 
     void exec(const std::string& sql) {
         shared_.with_connection([&](db::Connection& c) { db::testing::exec(c, sql); });

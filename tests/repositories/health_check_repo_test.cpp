@@ -20,12 +20,6 @@ namespace {
 
 using namespace std::chrono;
 
-db::SharedConnection open_fresh(const std::filesystem::path& folder) {
-    auto connection = db::testing::open_fresh_database(folder / "harbek.sqlite");
-    if (!connection) throw std::runtime_error(connection.error().message);
-    return db::SharedConnection(std::move(*connection));
-}
-
 // The chart every scenario posts to. Account 7 is an asset account that a
 // payables setting may name by mistake.
 constexpr const char* chart = R"sql(
@@ -58,7 +52,7 @@ protected:
     }
 
     db::testing::TempFolder folder_;
-    db::SharedConnection shared_ = open_fresh(folder_.path());
+    db::SharedConnection shared_ = db::testing::open_fresh_shared(folder_.path());
     HealthCheckRepo repo_{shared_, std::make_shared<testing::FakeClock>(fixed_time)};
 };
 
@@ -315,7 +309,7 @@ protected:
     }
 
     db::testing::TempFolder folder_;
-    db::SharedConnection shared_ = open_fresh(folder_.path());
+    db::SharedConnection shared_ = db::testing::open_fresh_shared(folder_.path());
     HealthCheckRepo repo_{shared_, std::make_shared<testing::FakeClock>(fixed_time)};
 };
 
@@ -362,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Books, HealthCheckFailureTest, ::testing::ValuesIn(fail
 
 TEST(HealthCheckRepoClockTest, StampsTheReportWithTheClockAfterTheChecks) {
     db::testing::TempFolder folder;
-    auto shared = open_fresh(folder.path());
+    auto shared = db::testing::open_fresh_shared(folder.path());
     const auto clock =
         std::make_shared<testing::FakeClock>(sys_days{2023y / December / 31} + 23h + 59min + 59s + 250ms);
     HealthCheckRepo repo(shared, clock);

@@ -238,7 +238,7 @@ TEST_F(InvoiceLookupTest, PageCounts) {
 
 TEST(InvoiceLookupEmptyTest, CountsAndTotalsAreZeroOnEmptyTables) {
     db::testing::TempFolder folder;
-    db::Connection connection = open_fresh(folder.path());
+    db::Connection connection = db::testing::open_fresh_connection(folder.path());
     EXPECT_EQ(shown(query_invoice_page_count(connection, request_with("a", {{"status", "sent"}}))), "0");
     EXPECT_EQ(shown(query_invoice_paid_total(connection, 1)), "0");
 }

@@ -24,12 +24,6 @@
 namespace shop {
 namespace {
 
-db::SharedConnection open_fresh(const std::filesystem::path& folder) {
-    auto connection = db::testing::open_fresh_database(folder / "harbek.sqlite");
-    if (!connection) throw std::runtime_error(connection.error().message);
-    return db::SharedConnection(std::move(*connection));
-}
-
 JournalLine dr(std::int64_t account, std::int64_t cents) { return {std::nullopt, account, cents, 0}; }
 JournalLine cr(std::int64_t account, std::int64_t cents) { return {std::nullopt, account, 0, cents}; }
 
@@ -62,7 +56,7 @@ protected:
     }
 
     db::testing::TempFolder folder_;
-    db::SharedConnection shared_ = open_fresh(folder_.path());
+    db::SharedConnection shared_ = db::testing::open_fresh_shared(folder_.path());
     JournalRepo repo_{shared_};
 };
 

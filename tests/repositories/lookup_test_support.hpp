@@ -23,12 +23,6 @@
 
 namespace shop::repositories::lookup_testing {
 
-inline db::Connection open_fresh(const std::filesystem::path& folder) {
-    auto connection = db::testing::open_fresh_database(folder / "harbek.sqlite");
-    if (!connection) throw std::runtime_error(connection.error().message);
-    return std::move(*connection);
-}
-
 // Invoice 2 has two payments (6800 in all); invoice 1 none. Sale 1 is a
 // walk-in mobile-money sale. Notification 2 is matched; 1 and 3 are pending.
 inline std::string shop_rows() {
@@ -79,7 +73,7 @@ protected:
     LookupTest() { db::testing::exec(connection_, shop_rows()); }
 
     db::testing::TempFolder folder_;
-    db::Connection connection_ = open_fresh(folder_.path());
+    db::Connection connection_ = db::testing::open_fresh_connection(folder_.path());
 };
 
 // ---- How results are shown in the tables ----
@@ -166,7 +160,7 @@ inline void expect_stored_text_failures(std::initializer_list<StoredTextCase> ca
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         db::testing::TempFolder folder;
-        db::Connection connection = open_fresh(folder.path());
+        db::Connection connection = db::testing::open_fresh_connection(folder.path());
         db::testing::exec(connection, shop_rows());
         db::testing::exec(connection, std::string("PRAGMA ignore_check_constraints = ON;") + c.stored +
                                           "PRAGMA ignore_check_constraints = OFF;");

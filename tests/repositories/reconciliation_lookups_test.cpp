@@ -49,7 +49,7 @@ TEST_F(ReconciliationLookupTest, PageCounts) {
 
 TEST(ReconciliationLookupEmptyTest, CountsAreZeroOnEmptyTables) {
     db::testing::TempFolder folder;
-    db::Connection connection = open_fresh(folder.path());
+    db::Connection connection = db::testing::open_fresh_connection(folder.path());
     EXPECT_EQ(shown(query_mobile_money_count(connection, PageRequest{})), "0");
 }
 

@@ -32,12 +32,6 @@ using Store = std::vector<std::string>;
 constexpr auto kStore = FulfillmentLocation::Store;
 constexpr auto kWarehouse = FulfillmentLocation::Warehouse;
 
-db::SharedConnection open_fresh(const std::filesystem::path& folder) {
-    auto connection = db::testing::open_fresh_database(folder / "sales.sqlite");
-    if (!connection) throw std::runtime_error(connection.error().message);
-    return db::SharedConnection(std::move(*connection));
-}
-
 // Everything a sale passes to the repository, built as the register's
 // pricing would: the journal lines balance and follow the lines given.
 struct SaleArgs {
@@ -200,7 +194,7 @@ protected:
     }
 
     db::testing::TempFolder folder_;
-    db::SharedConnection shared_ = open_fresh(folder_.path());
+    db::SharedConnection shared_ = db::testing::open_fresh_shared(folder_.path());
     SalesRepo repo_{shared_};
     testing::FakeProductRepository products_;
     std::int64_t cash_ = 0, revenue_ = 0, discounts_ = 0, tax_payable_ = 0, cogs_ = 0, inventory_ = 0;

@@ -15,12 +15,6 @@
 namespace shop {
 namespace {
 
-db::SharedConnection open_fresh(const std::filesystem::path& folder) {
-    auto connection = db::testing::open_fresh_database(folder / "harbek.sqlite");
-    if (!connection) throw std::runtime_error(connection.error().message);
-    return db::SharedConnection(std::move(*connection));
-}
-
 class SettingsRepoTest : public ::testing::Test {
 protected:
     // Changes made behind the repository's back, as another program could.
@@ -75,7 +69,7 @@ protected:
     }
 
     db::testing::TempFolder folder_;
-    db::SharedConnection shared_ = open_fresh(folder_.path());
+    db::SharedConnection shared_ = db::testing::open_fresh_shared(folder_.path());
     SettingsRepo repo_{shared_};
 };
 

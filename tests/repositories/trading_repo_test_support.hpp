@@ -27,12 +27,6 @@ namespace shop::testing {
 // The owner that every fresh database holds.
 inline constexpr std::int64_t owner_id = 1;
 
-inline db::SharedConnection open_fresh_database(const std::filesystem::path& folder) {
-    auto connection = db::testing::open_fresh_database(folder / "shop.sqlite");
-    if (!connection) throw std::runtime_error(connection.error().message);
-    return db::SharedConnection(std::move(*connection));
-}
-
 class TradingDatabase {
 public:
     void exec(const std::string& sql) {
@@ -86,7 +80,7 @@ public:
     }
 
     db::testing::TempFolder folder;
-    db::SharedConnection shared = open_fresh_database(folder.path());
+    db::SharedConnection shared = db::testing::open_fresh_shared(folder.path());
     // The repositories under test read the time from this clock only.
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
 };

@@ -16,12 +16,6 @@
 namespace shop {
 namespace {
 
-db::SharedConnection open_fresh(const std::filesystem::path& folder) {
-    auto connection = db::testing::open_fresh_database(folder / "harbek.sqlite");
-    if (!connection) throw std::runtime_error(connection.error().message);
-    return db::SharedConnection(std::move(*connection));
-}
-
 constexpr std::int64_t seeded_owner_id = 1;
 const User seeded_owner{seeded_owner_id, "Default Owner", UserRole::Owner, true};
 
@@ -61,7 +55,7 @@ protected:
     }
 
     db::testing::TempFolder folder_;
-    db::SharedConnection shared_ = open_fresh(folder_.path());
+    db::SharedConnection shared_ = db::testing::open_fresh_shared(folder_.path());
     UserRepo repo_{shared_};
 };
 
