@@ -1,4 +1,4 @@
-import type { ComponentProps } from "react";
+import type { ComponentProps, ReactNode } from "react";
 import { cn } from "../../lib/utils";
 
 export function Table({ className, ...props }: ComponentProps<"table">) {
@@ -36,6 +36,18 @@ export function TableHead({ className, ...props }: ComponentProps<"th">) {
 
 export function TableCell({ className, ...props }: ComponentProps<"td">) {
   return <td className={cn("p-2 align-middle whitespace-nowrap", className)} {...props} />;
+}
+
+// A row across every column holding one message: the list is loading, or
+// has nothing in it.
+export function TableMessageRow({ colSpan, children }: { colSpan: number; children: ReactNode }) {
+  return (
+    <TableRow>
+      <TableCell colSpan={colSpan} className="text-center text-muted-foreground">
+        {children}
+      </TableCell>
+    </TableRow>
+  );
 }
 
 export function TableCaption({ className, ...props }: ComponentProps<"caption">) {

@@ -8,7 +8,7 @@ import { Card, CardContent } from "../../components/ui/card";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { NewDataBanner } from "../../components/ui/new-data-banner";
 import { Pager } from "../../components/ui/pager";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { ACTIVITY_FILTERS, activities, activityLink, activityTitle, type Activity, type ActivityEntry, type ActivityKind } from "../../lib/activities";
 import { invoke } from "../../lib/commands";
@@ -59,17 +59,9 @@ export function ActivitiesScreen() {
               </TableHeader>
               <TableBody>
                 {list.isFirstLoad ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      Loading…
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
                 ) : rows.length === 0 ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      No activity yet.
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>No activity yet.</TableMessageRow>
                 ) : (
                   rows.map((activity) => <ActivityRow key={activity.entry.id} activity={activity} />)
                 )}

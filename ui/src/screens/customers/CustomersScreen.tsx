@@ -13,7 +13,7 @@ import { Input } from "../../components/ui/input";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { NewDataBanner } from "../../components/ui/new-data-banner";
 import { Pager } from "../../components/ui/pager";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { invoke, mayRun, type Customer } from "../../lib/commands";
 import { countText } from "../../lib/format";
@@ -135,17 +135,9 @@ export function CustomersScreen() {
               </TableHeader>
               <TableBody>
                 {list.isFirstLoad ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      Loading customers…
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>Loading customers…</TableMessageRow>
                 ) : list.items.length === 0 ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      No customers yet — add your first one above.
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>No customers yet — add your first one above.</TableMessageRow>
                 ) : (
                   list.items.map((customer) => (
                     <CustomerRow

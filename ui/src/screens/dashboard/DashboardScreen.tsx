@@ -11,7 +11,7 @@ import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { StatCard } from "../../components/ui/stat-card";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { invoke } from "../../lib/commands";
 import { useCustomers } from "../../lib/customers";
@@ -187,17 +187,9 @@ function RecentActivitiesCard() {
             </TableHeader>
             <TableBody>
               {!activities ? (
-                <TableRow>
-                  <TableCell colSpan={4} className="text-center text-muted-foreground">
-                    Loading…
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={4}>Loading…</TableMessageRow>
               ) : activities.length === 0 ? (
-                <TableRow>
-                  <TableCell colSpan={4} className="text-center text-muted-foreground">
-                    No activity yet.
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={4}>No activity yet.</TableMessageRow>
               ) : (
                 activities.map((entry) => {
                   const { icon: Icon, square } = ACTIVITY_ICONS[entry.source_type];

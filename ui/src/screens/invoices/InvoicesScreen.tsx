@@ -10,7 +10,7 @@ import { LoadFailure } from "../../components/ui/load-failure";
 import { NewDataBanner } from "../../components/ui/new-data-banner";
 import { Pager } from "../../components/ui/pager";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../components/ui/select";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { invoke, type InvoiceStatus, type InvoiceSummary } from "../../lib/commands";
 import { countText, formatAmount } from "../../lib/format";
@@ -119,17 +119,9 @@ export function InvoicesScreen() {
               </TableHeader>
               <TableBody>
                 {list.isFirstLoad ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      Loading…
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
                 ) : list.items.length === 0 ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      No invoices yet — create one above.
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>No invoices yet — create one above.</TableMessageRow>
                 ) : (
                   list.items.map((invoice) => (
                     <TableRow key={invoice.id}>

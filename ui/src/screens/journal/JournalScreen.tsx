@@ -12,7 +12,7 @@ import { LoadFailure } from "../../components/ui/load-failure";
 import { NewDataBanner } from "../../components/ui/new-data-banner";
 import { Pager } from "../../components/ui/pager";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../components/ui/select";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { invoke, type JournalEntryPageItem } from "../../lib/commands";
 import { formatAmount } from "../../lib/format";
@@ -94,17 +94,9 @@ export function JournalScreen() {
               </TableHeader>
               <TableBody>
                 {list.isFirstLoad ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      Loading…
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
                 ) : list.items.length === 0 ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      No journal entries yet — post your first one above.
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>No journal entries yet — post your first one above.</TableMessageRow>
                 ) : (
                   list.items.map((entry) => (
                     <TableRow key={entry.id}>

@@ -7,7 +7,7 @@ import { BackButton } from "../../components/BackLink";
 import { MoneyCell } from "../../components/MoneyCell";
 import { Card, CardContent } from "../../components/ui/card";
 import { LoadFailure } from "../../components/ui/load-failure";
-import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { invoke } from "../../lib/commands";
 import { formatMoney } from "../../lib/format";
@@ -55,17 +55,9 @@ export function AccountLedgerScreen() {
             </TableHeader>
             <TableBody>
               {!lines ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    Loading…
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
               ) : lines.length === 0 ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    No activity on this account yet.
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>No activity on this account yet.</TableMessageRow>
               ) : (
                 lines.map((line, index) => (
                   // An entry may post twice to one account: the position keeps the rows apart.

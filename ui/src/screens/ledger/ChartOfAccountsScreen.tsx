@@ -13,7 +13,7 @@ import { Input } from "../../components/ui/input";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../components/ui/select";
 import { Sheet, SheetContent, SheetDescription, SheetHeader, SheetTitle } from "../../components/ui/sheet";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { invoke, type Account, type AccountType, type TrialBalanceRow } from "../../lib/commands";
 import { countText, formatMoney } from "../../lib/format";
@@ -65,17 +65,9 @@ export function ChartOfAccountsScreen() {
             </TableHeader>
             <TableBody>
               {!list ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    Loading accounts…
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>Loading accounts…</TableMessageRow>
               ) : list.length === 0 ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    No accounts yet — add your first one above.
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>No accounts yet — add your first one above.</TableMessageRow>
               ) : (
                 groupAccounts(list).map((group) => (
                   <GroupRows key={group.type} heading={group.heading} accounts={group.accounts} rows={rows} />

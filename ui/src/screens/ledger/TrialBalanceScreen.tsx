@@ -8,7 +8,7 @@ import { BackLink } from "../../components/BackLink";
 import { Badge } from "../../components/ui/badge";
 import { Card, CardContent } from "../../components/ui/card";
 import { LoadFailure } from "../../components/ui/load-failure";
-import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { countText, formatAmount } from "../../lib/format";
 import { trialBalanceTotals, useAccounts, useTrialBalance } from "../../lib/ledger";
@@ -61,17 +61,9 @@ export function TrialBalanceScreen() {
             </TableHeader>
             <TableBody>
               {!rows ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    Loading…
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
               ) : rows.length === 0 ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    No ledger activity yet — post a journal entry to see it here.
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>No ledger activity yet — post a journal entry to see it here.</TableMessageRow>
               ) : (
                 rows.map((row) => (
                   <TableRow key={row.account_id}>

@@ -13,7 +13,7 @@ import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigge
 import { Input } from "../../components/ui/input";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { Pager } from "../../components/ui/pager";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { useTerminalRole } from "../../app/terminalRole";
 import { invoke, mayRun, type Product } from "../../lib/commands";
@@ -137,17 +137,9 @@ export function ProductsScreen() {
               </TableHeader>
               <TableBody>
                 {list.isFirstLoad ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      Loading…
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
                 ) : list.items.length === 0 ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      No products found.
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>No products found.</TableMessageRow>
                 ) : (
                   list.items.map((product) => (
                     <ProductRow

@@ -9,7 +9,7 @@ import { Button } from "../../components/ui/button";
 import { Card, CardContent } from "../../components/ui/card";
 import { Refusal } from "../../components/ui/form-field";
 import { LoadFailure } from "../../components/ui/load-failure";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import type { PurchaseOrder } from "../../lib/commands";
 import { countText, formatAmount, postingDate } from "../../lib/format";
@@ -86,17 +86,9 @@ export function PurchaseOrdersScreen() {
             </TableHeader>
             <TableBody>
               {!orders.data ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    Loading…
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
               ) : orders.data.length === 0 ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    No purchase orders yet — create one above.
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>No purchase orders yet — create one above.</TableMessageRow>
               ) : (
                 orders.data.map((order) => (
                   <TableRow key={order.id}>

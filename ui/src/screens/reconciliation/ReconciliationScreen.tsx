@@ -11,7 +11,7 @@ import { Refusal } from "../../components/ui/form-field";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { NewDataBanner } from "../../components/ui/new-data-banner";
 import { Pager } from "../../components/ui/pager";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import type { MobileMoneyTransaction, SmsPaymentNotification } from "../../lib/commands";
 import { formatMoney } from "../../lib/format";
@@ -112,17 +112,9 @@ function TransactionsTab() {
             </TableHeader>
             <TableBody>
               {list.isFirstLoad ? (
-                <TableRow>
-                  <TableCell colSpan={TRANSACTION_COLUMNS} className="text-center text-muted-foreground">
-                    Loading…
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={TRANSACTION_COLUMNS}>Loading…</TableMessageRow>
               ) : list.items.length === 0 ? (
-                <TableRow>
-                  <TableCell colSpan={TRANSACTION_COLUMNS} className="text-center text-muted-foreground">
-                    No mobile money transactions yet.
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={TRANSACTION_COLUMNS}>No mobile money transactions yet.</TableMessageRow>
               ) : (
                 list.items.map((row) => (
                   <TableRow key={transactionKey(row)} className={cn(row.is_reconciled && "opacity-50")}>

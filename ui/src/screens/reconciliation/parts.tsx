@@ -9,7 +9,7 @@ import { DatePicker } from "../../components/ui/date-picker";
 import { Refusal } from "../../components/ui/form-field";
 import { Input } from "../../components/ui/input";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../components/ui/select";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import type { SmsPaymentNotification } from "../../lib/commands";
 import { formatMoney, localDate } from "../../lib/format";
@@ -68,17 +68,9 @@ export function NotificationsTable({ list }: { list: PagedList<SmsPaymentNotific
       </TableHeader>
       <TableBody>
         {list.isFirstLoad ? (
-          <TableRow>
-            <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-              Loading…
-            </TableCell>
-          </TableRow>
+          <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
         ) : list.items.length === 0 ? (
-          <TableRow>
-            <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-              Nothing pending — all caught up.
-            </TableCell>
-          </TableRow>
+          <TableMessageRow colSpan={COLUMNS}>Nothing pending — all caught up.</TableMessageRow>
         ) : (
           list.items.map((notification) => {
             const saleId = picked[notification.id];

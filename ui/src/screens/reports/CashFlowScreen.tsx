@@ -8,7 +8,7 @@ import { useState } from "react";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { DatePicker } from "../../components/ui/date-picker";
 import { StatCard } from "../../components/ui/stat-card";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { invoke, type AppSettings, type CashFlowStatement, type TrialBalanceRow } from "../../lib/commands";
 import { firstOfLocalMonth, formatMoney, localDate } from "../../lib/format";
 import { useTrialBalance } from "../../lib/ledger";
@@ -130,11 +130,7 @@ function Figures({ statement }: { statement: CashFlowStatement }) {
             </TableHeader>
             <TableBody>
               {statement.by_source.length === 0 ? (
-                <TableRow>
-                  <TableCell colSpan={2} className="text-center text-muted-foreground">
-                    No cash activity in this period.
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={2}>No cash activity in this period.</TableMessageRow>
               ) : (
                 statement.by_source.map((source) => (
                   <TableRow key={source.source_type}>

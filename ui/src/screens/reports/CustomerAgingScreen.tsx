@@ -2,7 +2,7 @@
 import { useQuery } from "@tanstack/react-query";
 
 import { LoadFailure } from "../../components/ui/load-failure";
-import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { invoke } from "../../lib/commands";
 import { formatMoney } from "../../lib/format";
@@ -36,17 +36,9 @@ export function CustomerAgingScreen() {
           </TableHeader>
           <TableBody>
             {!aging.data ? (
-              <TableRow>
-                <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                  Loading…
-                </TableCell>
-              </TableRow>
+              <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
             ) : aging.data.length === 0 ? (
-              <TableRow>
-                <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                  No outstanding balances — everyone's paid up.
-                </TableCell>
-              </TableRow>
+              <TableMessageRow colSpan={COLUMNS}>No outstanding balances — everyone's paid up.</TableMessageRow>
             ) : (
               aging.data.map((row) => (
                 <TableRow key={row.customer_id}>

@@ -1,7 +1,7 @@
 // What the stock is worth at cost, store and warehouse together, and a
 // notice when products in stock have no cost to value them at.
 import { LoadFailure } from "../../components/ui/load-failure";
-import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { formatMoney } from "../../lib/format";
 import { useProducts } from "../../lib/products";
@@ -38,17 +38,9 @@ export function InventoryValuationScreen() {
             </TableHeader>
             <TableBody>
               {!valuation ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    Loading…
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>Loading…</TableMessageRow>
               ) : valuation.rows.length === 0 ? (
-                <TableRow>
-                  <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                    No products yet.
-                  </TableCell>
-                </TableRow>
+                <TableMessageRow colSpan={COLUMNS}>No products yet.</TableMessageRow>
               ) : (
                 valuation.rows.map((row) => (
                   <TableRow key={row.product.id}>

@@ -1,6 +1,6 @@
 // Whom the shop owes money, from the supplier list's balances.
 import { LoadFailure } from "../../components/ui/load-failure";
-import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { formatMoney } from "../../lib/format";
 import { owedTotal, suppliersOwed } from "../../lib/statements";
@@ -25,17 +25,9 @@ export function SupplierStatementsScreen() {
           </TableHeader>
           <TableBody>
             {!owed ? (
-              <TableRow>
-                <TableCell colSpan={2} className="text-center text-muted-foreground">
-                  Loading…
-                </TableCell>
-              </TableRow>
+              <TableMessageRow colSpan={2}>Loading…</TableMessageRow>
             ) : owed.length === 0 ? (
-              <TableRow>
-                <TableCell colSpan={2} className="text-center text-muted-foreground">
-                  Nothing owed — all suppliers are settled.
-                </TableCell>
-              </TableRow>
+              <TableMessageRow colSpan={2}>Nothing owed — all suppliers are settled.</TableMessageRow>
             ) : (
               owed.map((supplier) => (
                 <TableRow key={supplier.id}>

@@ -11,7 +11,7 @@ import { Card, CardContent } from "../../components/ui/card";
 import { Input } from "../../components/ui/input";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { Sheet, SheetContent, SheetDescription, SheetHeader, SheetTitle } from "../../components/ui/sheet";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
 import { invoke, type NewSupplierInput } from "../../lib/commands";
 import { countText } from "../../lib/format";
@@ -97,17 +97,9 @@ export function SuppliersScreen() {
               </TableHeader>
               <TableBody>
                 {!suppliers.data ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      Loading suppliers…
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>Loading suppliers…</TableMessageRow>
                 ) : suppliers.data.length === 0 ? (
-                  <TableRow>
-                    <TableCell colSpan={COLUMNS} className="text-center text-muted-foreground">
-                      No suppliers yet — add your first one above.
-                    </TableCell>
-                  </TableRow>
+                  <TableMessageRow colSpan={COLUMNS}>No suppliers yet — add your first one above.</TableMessageRow>
                 ) : (
                   suppliers.data.map((supplier) => (
                     <TableRow key={supplier.id}>
