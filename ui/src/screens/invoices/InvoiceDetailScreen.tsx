@@ -309,10 +309,11 @@ function CreditNoteSection({ invoice, ready }: { invoice: InvoiceDetail; ready: 
         },
       });
     },
+    // The form clears once the figures above it show the credit.
     onSuccess: async () => {
+      await invalidate(queryKeys.products);
       setTyped({});
       setReason("");
-      await invalidate(queryKeys.products);
     },
   });
   const items = readCreditItems(invoice, typed);
@@ -455,11 +456,12 @@ function PaymentSection({
           reference_number: reference.trim() === "" ? null : reference.trim(),
         },
       }),
+    // The form clears once the figures above it show the payment.
     onSuccess: async () => {
+      await invalidate(queryKeys.pendingSmsPayments, ["mobileMoneyTransactions"]);
       setAmount("");
       setReference("");
       setChosen(null);
-      await invalidate(queryKeys.pendingSmsPayments, ["mobileMoneyTransactions"]);
     },
   });
 

@@ -43,11 +43,12 @@ export function NewJournalEntryPanel({ open, onOpenChange }: { open: boolean; on
   const [refusal, setRefusal] = useState<string | null>(null);
   const post = useMutation({
     mutationFn: (input: NewJournalEntryInput) => invoke("create_journal_entry", { input }),
+    // The panel closes once the list and balances behind it show the entry.
     onSuccess: async () => {
+      await invalidate();
       setMemo("");
       setLines(twoBlankLines());
       onOpenChange(false);
-      await invalidate();
     },
   });
   const draft = readJournalDraft(lines);
@@ -184,9 +185,9 @@ export function TransferFundsPanel({ open, onOpenChange }: { open: boolean; onOp
   const transfer = useMutation({
     mutationFn: (input: FundTransferInput) => invoke("record_fund_transfer", { input }),
     onSuccess: async () => {
+      await invalidate();
       setFields(emptyTransfer);
       onOpenChange(false);
-      await invalidate();
     },
   });
 

@@ -127,11 +127,12 @@ function AddAccountPanel({ open, onOpenChange }: { open: boolean; onOpenChange: 
   const [type, setType] = useState<AccountType>("asset");
   const add = useMutation({
     mutationFn: (input: { name: string; account_type: AccountType }) => invoke("create_account", { input }),
+    // Closes once the chart behind it lists the new account.
     onSuccess: async () => {
+      await client.invalidateQueries({ queryKey: queryKeys.accounts });
       setName("");
       setType("asset");
       onOpenChange(false);
-      await client.invalidateQueries({ queryKey: queryKeys.accounts });
     },
   });
 

@@ -39,12 +39,13 @@ function useStockWrite<I extends { product_id: number }>(write: (input: I) => Pr
   const client = useQueryClient();
   return useMutation({
     mutationFn: write,
+    // The form clears once the stock and the history beside it show the move.
     onSuccess: async (_reply, input) => {
-      onDone();
       await Promise.all([
         client.invalidateQueries({ queryKey: queryKeys.products }),
         client.invalidateQueries({ queryKey: queryKeys.stockMovements(input.product_id) }),
       ]);
+      onDone();
     },
   });
 }

@@ -68,11 +68,12 @@ function AddStaffForm() {
   const [role, setRole] = useState<Role>("cashier");
   const add = useMutation({
     mutationFn: () => invoke("create_user", { input: { name, pin, role } }),
+    // The form clears once the list shows the new login; the role stays
+    // for the next login of the same kind.
     onSuccess: async () => {
-      // The role stays for the next login of the same kind.
+      await client.invalidateQueries({ queryKey: queryKeys.users });
       setName("");
       setPin("");
-      await client.invalidateQueries({ queryKey: queryKeys.users });
     },
   });
 
@@ -143,8 +144,8 @@ function StaffTable({
   const reactivate = useMutation({
     mutationFn: (input: { user_id: number; pin: string }) => invoke("reactivate_user", { input }),
     onSuccess: async () => {
-      setEntry(null);
       await client.invalidateQueries({ queryKey: queryKeys.users });
+      setEntry(null);
     },
   });
   const deactivate = useMutation({

@@ -131,10 +131,11 @@ function AddSupplierPanel({ open, onOpenChange }: { open: boolean; onOpenChange:
   const [fields, setFields] = useState(emptyNew);
   const add = useMutation({
     mutationFn: (input: NewSupplierInput) => invoke("create_supplier", { input }),
+    // Closes once the list behind it shows the new supplier.
     onSuccess: async () => {
+      await client.invalidateQueries({ queryKey: queryKeys.suppliers });
       setFields(emptyNew);
       onOpenChange(false);
-      await client.invalidateQueries({ queryKey: queryKeys.suppliers });
     },
   });
 
