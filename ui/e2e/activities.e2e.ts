@@ -52,14 +52,16 @@ describe("the activities feed", () => {
     const screen = new ActivitiesPage(session.page);
     await screen.open();
     await screen.waitForRows();
-    const rows = await screen.rows();
     // Amounts are what the customer paid or owes, not the entry's debits
     // (which add the cost of the goods sold).
-    expect(rows.map(({ activity, amount, status }) => [activity.split(" — ")[0], amount, status])).toEqual([
+    await expect
+      .poll(async () => (await screen.rows()).map(({ activity, amount, status }) => [activity.split(" — ")[0], amount, status]))
+      .toEqual([
       ["Payment Received", "$4.00", "Posted"],
       ["Invoice Sent", "$15.00", "Posted"],
       ["POS Sale", "$6.00", "Posted"],
     ]);
+    const rows = await screen.rows();
     // The journal's page, read as the screen reads it, holds the same three.
     const page = (await bridge.invoke("get_journal_entries_page", {
       request: { page: 1, page_size: 10, filters: [["source_type", "sale"], ["source_type", "invoice"], ["source_type", "payment"]] },
@@ -67,8 +69,8 @@ describe("the activities feed", () => {
     expect(page.items.map((item) => item.source_type)).toEqual(["payment", "invoice", "sale"]);
     expect(rows.map((row) => row.link)).toEqual(page.items.map((item) => `/journal/${item.id}`));
     // Four entries in the journal; the refund is no activity.
-    expect(await screen.footer().textContent()).toBe("3 activities total");
-    expect(await screen.text("Page 1 of 1").count()).toBe(1);
+    await expect.poll(() => screen.footer().textContent()).toBe("3 activities total");
+    await expect.poll(() => screen.text("Page 1 of 1").count()).toBe(1);
     await screenshot(session.page, "activities");
   });
 
@@ -84,13 +86,13 @@ describe("the activities feed", () => {
     await screen.open();
     // The read is retried three times (1 s, 2 s, 4 s) before it gives up.
     await screen.text("database is locked").waitFor({ timeout: 20_000 });
-    expect(await screen.text("No activity yet.").count()).toBe(0);
-    expect(await screen.footer().count()).toBe(0);
+    await expect.poll(() => screen.text("No activity yet.").count()).toBe(0);
+    await expect.poll(() => screen.footer().count()).toBe(0);
     await screenshot(session.page, "activities-failed");
 
     failing = false;
     await session.page.getByRole("button", { name: "Try again", exact: true }).click();
     await screen.text("No activity yet.").waitFor();
-    expect(await screen.footer().textContent()).toBe("0 activities total");
+    await expect.poll(() => screen.footer().textContent()).toBe("0 activities total");
   });
 });

@@ -53,20 +53,20 @@ describe("low-stock alerts", () => {
     await setThreshold(session, null);
     const alerts = new AlertsPage(session.page);
     await alerts.open();
-    expect(await alerts.listed()).toEqual([
+    await expect.poll(() => alerts.listed()).toEqual([
       ["Beans", "5"],
       ["Oil", "0"],
       ["Salt", "1"],
     ]);
-    expect(await alerts.summary().textContent()).toBe("3 products at or below 5 units");
+    await expect.poll(() => alerts.summary().textContent()).toBe("3 products at or below 5 units");
     await screenshot(session.page, "alerts");
 
     await setThreshold(session, 0);
     await session.page.reload();
     await session.login.signIn(session.user.pin);
     await alerts.open();
-    expect(await alerts.listed()).toEqual([["Oil", "0"]]);
-    expect(await alerts.summary().textContent()).toBe("1 product at or below 0 units");
+    await expect.poll(() => alerts.listed()).toEqual([["Oil", "0"]]);
+    await expect.poll(() => alerts.summary().textContent()).toBe("1 product at or below 0 units");
   });
 
   it("says nothing is low only when the list was read and nothing is", async () => {
@@ -75,7 +75,7 @@ describe("low-stock alerts", () => {
     const alerts = new AlertsPage(session.page);
     await alerts.open();
     await alerts.empty().waitFor();
-    expect(await alerts.summary().textContent()).toBe("0 products at or below 5 units");
+    await expect.poll(() => alerts.summary().textContent()).toBe("0 products at or below 5 units");
   });
 
   it("shows a failed read of the products with Try again, and the list once it reads", async () => {
@@ -91,12 +91,12 @@ describe("low-stock alerts", () => {
     await alerts.open();
     // The read is retried three times (1 s, 2 s, 4 s) before it gives up.
     await alerts.failure().getByText("database is locked", { exact: true }).waitFor({ timeout: 20_000 });
-    expect(await alerts.empty().count()).toBe(0);
-    expect(await alerts.summary().count()).toBe(0);
+    await expect.poll(() => alerts.empty().count()).toBe(0);
+    await expect.poll(() => alerts.summary().count()).toBe(0);
     await screenshot(session.page, "alerts-failed");
 
     failing = false;
     await alerts.tryAgain().click();
-    expect(await alerts.listed()).toEqual([["Oil", "2"]]);
+    await expect.poll(() => alerts.listed()).toEqual([["Oil", "2"]]);
   });
 });

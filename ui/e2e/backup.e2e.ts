@@ -86,7 +86,7 @@ describe("the Backup tab", () => {
 
     await backups.chooseFile().click();
     await backups.text("This doesn't look like a Velmor backup file.").waitFor();
-    expect(await backups.confirmation().count()).toBe(0);
+    await expect.poll(() => backups.confirmation().count()).toBe(0);
     expect(await exists(path.join(session.bridge.dataDir, "pending_restore.sqlite"))).toBe(false);
     await screenshot(session.page, "backup-not-a-backup");
   });
@@ -103,7 +103,7 @@ describe("the Backup tab", () => {
     await backups.chooseFile().click();
     await backups.confirmation().waitFor();
     await backups.button("Cancel").click();
-    expect(await backups.confirmation().count()).toBe(0);
+    await expect.poll(() => backups.confirmation().count()).toBe(0);
 
     await backups.chooseFile().click();
     await backups.confirmation().waitFor();
@@ -124,7 +124,7 @@ describe("the Backup tab", () => {
     await backups.open();
     await backups.text(`cannot read ${folder}: Not a directory`).waitFor();
     await backups.button("Try again").waitFor();
-    expect(await backups.text("No backups yet.").count()).toBe(0);
+    await expect.poll(() => backups.text("No backups yet.").count()).toBe(0);
     await screenshot(session.page, "backup-list-failed");
   });
 });
@@ -161,7 +161,7 @@ describe("the first-run restore", () => {
 
     await restore.choose().click();
     await restore.selected().waitFor();
-    expect(await restore.selected().textContent()).toBe("Selected: shop-backup.sqlite");
+    await expect.poll(() => restore.selected().textContent()).toBe("Selected: shop-backup.sqlite");
     await screenshot(page, "first-run-restore-chosen");
     await restore.restore().click();
     await restore.busy().waitFor();

@@ -77,7 +77,7 @@ describe("adding a customer", () => {
     });
     await current.screen.panel().waitFor({ state: "hidden" });
     await current.screen.row("Hodan Grocery").waitFor();
-    expect(await current.screen.balance("Hodan Grocery")).toBe("1000.50");
+    await expect.poll(() => current.screen.balance("Hodan Grocery")).toBe("1000.50");
     await screenshot(current.page, "customers-list");
 
     const [stored] = await customers(current);
@@ -116,7 +116,7 @@ describe("adding a customer", () => {
     await current.screen.add({ name: "Bilan Store", phone: "063", openingBalance: typed });
     await current.screen.refusal().getByText(refusal, { exact: true }).waitFor();
     // What was typed stays for the correction.
-    expect(await current.screen.panel().getByLabel("Opening balance (optional)").inputValue()).toBe(typed);
+    await expect.poll(() => current.screen.panel().getByLabel("Opening balance (optional)").inputValue()).toBe(typed);
     if (typed === "1,00") await screenshot(current.page, "customers-amount-refused");
     expect(await customers(current)).toEqual([]);
     expect(await journalLines(current)).toEqual([]);
@@ -145,7 +145,7 @@ describe("adding a customer", () => {
     const current = await openCustomers();
     await current.screen.add({ name: "Bilan Store", phone: "  " });
     await current.screen.refusal().waitFor();
-    expect(await current.screen.refusal().textContent()).toMatch(/phone/);
+    await expect.poll(() => current.screen.refusal().textContent()).toMatch(/phone/);
     expect(await customers(current)).toEqual([]);
   });
 });
@@ -168,7 +168,7 @@ describe("editing a customer", () => {
     await current.screen.open();
 
     await current.screen.openEdit("Hodan Grocery");
-    expect(await current.screen.panel().getByLabel("Guarantor Name (optional)").inputValue()).toBe("Ali Yusuf");
+    await expect.poll(() => current.screen.panel().getByLabel("Guarantor Name (optional)").inputValue()).toBe("Ali Yusuf");
     await screenshot(current.page, "customers-edit");
     await current.screen.saveEdit({ name: " Hodan Grocery & Sons ", guarantorName: "", guarantorPhone: "" });
     await current.screen.panel().waitFor({ state: "hidden" });
@@ -197,6 +197,6 @@ describe("the workbook export", () => {
     await session.shell.visit("/customers");
     await new CustomersPage(session.page).heading().waitFor();
     await session.page.getByRole("table").waitFor();
-    expect(await session.page.getByRole("button", { name: "Export to Excel", exact: true }).count()).toBe(0);
+    await expect.poll(() => session!.page.getByRole("button", { name: "Export to Excel", exact: true }).count()).toBe(0);
   });
 });

@@ -97,13 +97,13 @@ describe("Report a problem", () => {
 
     await expect.poll(() => diagnostics.button("Send report").isDisabled()).toBe(true);
     await diagnostics.description().fill("   ");
-    expect(await diagnostics.button("Send report").isDisabled()).toBe(true);
+    await expect.poll(() => diagnostics.button("Send report").isDisabled()).toBe(true);
     await diagnostics.description().fill("  The receipt printer skips lines");
     await diagnostics.contact().fill("0712 345 678");
     await diagnostics.button("Send report").click();
     await diagnostics.status("Sent. Thank you.").waitFor();
-    expect(await diagnostics.description().inputValue()).toBe("");
-    expect(await diagnostics.contact().inputValue()).toBe("0712 345 678");
+    await expect.poll(() => diagnostics.description().inputValue()).toBe("");
+    await expect.poll(() => diagnostics.contact().inputValue()).toBe("0712 345 678");
     await expect.poll(() => stub.bodies.length).toBe(1);
     expect(stub.bodies[0]).toMatchObject({ description: "  The receipt printer skips lines", contact_info: "0712 345 678" });
     await screenshot(session.page, "diagnostics-report-sent");
@@ -127,7 +127,7 @@ describe("the debug overlay", () => {
     await diagnostics.toggleOverlay();
     if (!opens) {
       await session.page.waitForTimeout(500);
-      expect(await diagnostics.overlay().count()).toBe(0);
+      await expect.poll(() => diagnostics.overlay().count()).toBe(0);
       return;
     }
     // The program's own log is asked for while the overlay is open.
@@ -171,6 +171,6 @@ describe("updates", () => {
     const diagnostics = new DiagnosticsPage(session.page);
     await diagnostics.button("Check for updates").click();
     await diagnostics.status(text).waitFor();
-    expect(await session.page.getByText(/is available\.$/).count()).toBe(0);
+    await expect.poll(() => session!.page.getByText(/is available\.$/).count()).toBe(0);
   });
 });

@@ -68,10 +68,10 @@ describe("a terminal without a role", () => {
     await gate.open(bridge.url);
     await gate.setupHeading().waitFor();
     await gate.text("Every device needs to know its role before it can be used.").waitFor();
-    expect(await gate.mainTerminal().textContent()).toContain(
+    await expect.poll(() => gate.mainTerminal().textContent()).toContain(
       "This device holds the shop's data. Most setups start here.",
     );
-    expect(await gate.connectChoice().textContent()).toContain(
+    await expect.poll(() => gate.connectChoice().textContent()).toContain(
       "This is an extra register, connecting to an existing Main Terminal.",
     );
     await screenshot(gate.page, "gate-device-setup");
@@ -87,7 +87,7 @@ describe("a terminal without a role", () => {
     await gate.page.reload();
     // No user has a PIN yet.
     await gate.heading("Set up your account").waitFor();
-    expect(await gate.setupHeading().count()).toBe(0);
+    await expect.poll(() => gate.setupHeading().count()).toBe(0);
   });
 });
 
@@ -109,7 +109,7 @@ describe("failures during the start", () => {
     await gate.text("disk I/O error").waitFor();
     await gate.button("Try again").click();
     await gate.heading(then).waitFor();
-    expect(await gate.text("disk I/O error").count()).toBe(0);
+    await expect.poll(() => gate.text("disk I/O error").count()).toBe(0);
   });
 });
 
@@ -142,7 +142,7 @@ describe("pairing with a primary", () => {
     await gate.button("Back").click();
     await gate.setupHeading().waitFor();
     await gate.connectChoice().click();
-    expect(await gate.pairingValues()).toEqual(typed);
+    await expect.poll(() => gate.pairingValues()).toEqual(typed);
   });
 
   it("shows the browser's network error when nothing answers, and stays on the form", async () => {
@@ -152,7 +152,7 @@ describe("pairing with a primary", () => {
     await gate.fillPairing(form);
     await gate.button("Connect").click();
     await gate.text("Failed to fetch").waitFor();
-    expect(await gate.pairingValues()).toEqual(form);
+    await expect.poll(() => gate.pairingValues()).toEqual(form);
     expect(await bridge.invoke("needs_terminal_setup")).toBe(true);
   });
 
@@ -169,7 +169,7 @@ describe("pairing with a primary", () => {
     await gate.fillPairing(form);
     await gate.button("Connect").click();
     await gate.text(shows).waitFor();
-    expect(await gate.pairingValues()).toEqual(form);
+    await expect.poll(() => gate.pairingValues()).toEqual(form);
     expect(stub.received.map((request) => [request.path, JSON.parse(request.body)])).toEqual([
       ["/pair", { device_name: typed.deviceName, code: typed.code }],
     ]);
@@ -227,8 +227,8 @@ describe("a secondary terminal", () => {
     await gate.heading("Couldn't reach the Primary Terminal").waitFor();
     await gate.text(`127.0.0.1:${deadPort}`).waitFor();
     await gate.text(unreachable).waitFor();
-    expect(await gate.connectionAddress().inputValue()).toBe("127.0.0.1");
-    expect(await gate.connectionPort().inputValue()).toBe(String(deadPort));
+    await expect.poll(() => gate.connectionAddress().inputValue()).toBe("127.0.0.1");
+    await expect.poll(() => gate.connectionPort().inputValue()).toBe(String(deadPort));
 
     const stub = await stubPrimary(primaryAnswers(version));
     const releasePing = stub.hold("/invoke/ping");

@@ -183,7 +183,7 @@ describe("importing suppliers and customers", () => {
     await screen.importFromExcel({ includeBalances: true });
     expect(await shellMessage(2)).toBe("Imported 1 supplier.\n\nSkipped 1 duplicate: Berbera Traders");
     await screen.row("Juba Wholesale").waitFor();
-    expect(await screen.cells("Juba Wholesale")).toEqual(["Juba Wholesale", "—", "2500.75"]);
+    await expect.poll(() => screen.cells("Juba Wholesale")).toEqual(["Juba Wholesale", "—", "2500.75"]);
     await screenshot(current.page, "suppliers-imported");
     expect(await current.bridge.invoke("list_suppliers")).toMatchObject([
       { name: "Berbera Traders", balance_cents: 0 },

@@ -144,7 +144,7 @@ async function draftThroughTheEditor(shop: Shop): Promise<number> {
   await list.chooseCustomer("Hodan Grocery");
   await list.fillLine(1, { product: "Rice bag", qty: "4" });
   // The price follows the product; the hint warns of the short store.
-  expect(await list.line(1).locator("#invoice-line-1-price").inputValue()).toBe("25.00");
+  await expect.poll(() => list.line(1).locator("#invoice-line-1-price").inputValue()).toBe("25.00");
   await list.line(1).getByText("Only 3 in store — sending will fail until restocked").waitFor();
   await list.location(1, "Warehouse");
   await list.line(1).getByText("Only 0 in warehouse — sending will fail until restocked").waitFor();
@@ -155,7 +155,7 @@ async function draftThroughTheEditor(shop: Shop): Promise<number> {
   await list.discount("5");
   // 60.00 less 5.00; VAT on each line after its share of the discount:
   // 50.00 − 4.17 → 2.29, 10.00 − 0.83 → 0.46.
-  expect(await list.totalRows()).toEqual([
+  await expect.poll(() => list.totalRows()).toEqual([
     ["Subtotal", "60.00"],
     ["Discount", "-5.00"],
     ["VAT (5%)", "2.75"],
@@ -168,8 +168,12 @@ async function draftThroughTheEditor(shop: Shop): Promise<number> {
   const [invoice] = (await shop.current.bridge.invoke("list_invoices")) as Detail[];
   // The program's totals are the ones previewed.
   expect(invoice).toMatchObject({ status: "draft", total_cents: 5_775, discount_cents: 500, tax_cents: 275 });
-  const row = (await list.rows())[0];
-  expect([row[0], row[2], row[3], row[4]]).toEqual(["Hodan Grocery", "57.75", "57.75", "Draft"]);
+  await expect
+    .poll(async () => {
+      const row = (await list.rows())[0] ?? [];
+      return [row[0], row[2], row[3], row[4]];
+    })
+    .toEqual(["Hodan Grocery", "57.75", "57.75", "Draft"]);
   await screenshot(shop.current.page, "invoices-list");
   return invoice.id;
 }
@@ -185,7 +189,7 @@ describe("an invoice's life", () => {
     await page.getByRole("link", { name: "Hodan Grocery", exact: true }).click();
     const detail = new InvoiceDetailPage(page);
     await detail.waitFor(id, "Hodan Grocery");
-    expect(await detail.lines()).toEqual([
+    await expect.poll(() => detail.lines()).toEqual([
       ["Rice bag", "2", "$25.00", "$50.00"],
       ["Delivery", "1", "$10.00", "$10.00"],
       ["Subtotal", "$60.00"],
@@ -207,7 +211,7 @@ describe("an invoice's life", () => {
     await detail.pay("20");
     await page.getByRole("cell", { name: "Cash", exact: true }).waitFor();
     expect(await owed(shop, id)).toEqual({ customer: 3_775, receivable: 3_775, invoice: 3_775 });
-    expect(await detail.figure("Balance")).toBe("$37.75");
+    await expect.poll(() => detail.figure("Balance")).toBe("$37.75");
     await screenshot(page, "invoice-part-paid");
 
     await detail.button("Print").click();
@@ -215,7 +219,7 @@ describe("an invoice's life", () => {
     await printed.getByText(`No. ${String(id).padStart(6, "0")}`, { exact: true }).first().waitFor();
     await printed.getByText("Balance Due", { exact: true }).first().waitFor();
     // The copy that prints sits outside the page's root, under its own id.
-    expect(await page.locator("#invoice-print-area").getByText("$37.75").count()).toBeGreaterThan(0);
+    await expect.poll(() => page.locator("#invoice-print-area").getByText("$37.75").count()).toBeGreaterThan(0);
     await screenshot(page, "invoice-printed");
     await printed.getByRole("button", { name: "Close", exact: true }).first().click();
     await printed.waitFor({ state: "detached" });
@@ -231,15 +235,15 @@ describe("an invoice's life", () => {
     const creditNote = 3_775 - credited.customer;
     expect((await detailOf(shop, id)).amount_credited_cents).toBe(creditNote);
     expect(await storeStock(shop)).toBe(2);
-    expect(await detail.figure("Balance")).toBe(dollars(credited.customer));
-    expect(await detail.figure("Credited")).toBe(dollars(creditNote));
+    await expect.poll(() => detail.figure("Balance")).toBe(dollars(credited.customer));
+    await expect.poll(() => detail.figure("Credited")).toBe(dollars(creditNote));
     await screenshot(page, "invoice-credited");
 
     await detail.button("Print").click();
     await page.getByRole("dialog").getByText("Balance Due", { exact: true }).first().waitFor();
-    expect(await detail.printedFigure("Paid")).toBe("$20.00");
-    expect(await detail.printedFigure("Credited")).toBe(dollars(creditNote));
-    expect(await detail.printedFigure("Balance Due")).toBe(dollars(credited.customer));
+    await expect.poll(() => detail.printedFigure("Paid")).toBe("$20.00");
+    await expect.poll(() => detail.printedFigure("Credited")).toBe(dollars(creditNote));
+    await expect.poll(() => detail.printedFigure("Balance Due")).toBe(dollars(credited.customer));
     await screenshot(page, "invoice-credited-printed");
     await page.getByRole("dialog").getByRole("button", { name: "Close", exact: true }).first().click();
     await page.getByRole("dialog").waitFor({ state: "detached" });
@@ -247,8 +251,13 @@ describe("an invoice's life", () => {
     // The list's balance follows the credit note too.
     const list = new InvoicesPage(page);
     await list.open();
-    const listed = (await list.rows())[0];
-    expect([listed[0], listed[3]]).toEqual(["Hodan Grocery", dollars(credited.customer).slice(1)]);
+    // The list shows what it held before while it re-reads.
+    await expect
+      .poll(async () => {
+        const listed = (await list.rows())[0] ?? [];
+        return [listed[0], listed[3]];
+      })
+      .toEqual(["Hodan Grocery", dollars(credited.customer).slice(1)]);
     await page.getByRole("link", { name: "Hodan Grocery", exact: true }).click();
     await detail.waitFor(id, "Hodan Grocery");
 
@@ -257,10 +266,10 @@ describe("an invoice's life", () => {
     await detail.paymentForm().waitFor({ state: "detached" });
     expect((await detailOf(shop, id)).status).toBe("paid");
     expect(await owed(shop, id)).toEqual({ customer: 0, receivable: 0, invoice: 0 });
-    expect(await detail.figure("Balance")).toBe("$0.00");
+    await expect.poll(() => detail.figure("Balance")).toBe("$0.00");
     // A paid invoice may still be credited; it takes no payment and no void.
     await detail.creditForm().waitFor();
-    expect(await detail.button("Void invoice").count()).toBe(0);
+    await expect.poll(() => detail.button("Void invoice").count()).toBe(0);
     await screenshot(page, "invoice-paid");
   });
 
@@ -280,7 +289,7 @@ describe("an invoice's life", () => {
     expect(await receivable(shop)).toBe(0);
     expect(await storeStock(shop)).toBe(3);
     // Nothing is offered on a void invoice but its tables and the print.
-    expect(await detail.creditForm().count()).toBe(0);
+    await expect.poll(() => detail.creditForm().count()).toBe(0);
     await screenshot(shop.current.page, "invoice-void");
   });
 });
@@ -303,11 +312,11 @@ describe("a draft", () => {
     await detail.button("Edit invoice").click();
     const editor = new InvoicesPage(shop.current.page);
     await editor.panel().getByRole("heading", { name: `Edit invoice #${id}` }).waitFor();
-    expect(await editor.line(1).locator("#invoice-line-1-price").inputValue()).toBe("10.00");
+    await expect.poll(() => editor.line(1).locator("#invoice-line-1-price").inputValue()).toBe("10.00");
     await editor.fillLine(1, { qty: "3" });
     await editor.button("Save changes").click();
     await editor.panel().waitFor({ state: "hidden" });
-    expect(await detail.figure("Subtotal")).toBe("$30.00");
+    await expect.poll(() => detail.figure("Subtotal")).toBe("$30.00");
     expect(await detailOf(shop, id)).toMatchObject({ total_cents: 3_150, tax_cents: 150 });
   });
 });
@@ -336,7 +345,7 @@ describe("the editor", () => {
     await shop.current.page.getByRole("menuitem", { name: "Create invoice", exact: true }).click();
     const editor = new InvoicesPage(shop.current.page);
     await editor.panel().getByRole("heading", { name: "New invoice" }).waitFor();
-    expect(await editor.panel().getByLabel("Customer", { exact: true }).textContent()).toBe("Hodan Grocery");
+    await expect.poll(() => editor.panel().getByLabel("Customer", { exact: true }).textContent()).toBe("Hodan Grocery");
     await editor.fillLine(1, { description: "Delivery", qty: "1", price: "10" });
     await editor.button("Create draft").click();
     await editor.panel().waitFor({ state: "hidden" });
@@ -350,8 +359,8 @@ describe("a cashier", () => {
     const { detail } = await openDraft(shop, { description: "Delivery", qty: 1, unit_price_cents: 1_000, product_id: null });
     await detail.button("Send this invoice").click();
     await detail.paymentForm().waitFor();
-    expect(await detail.button("Void invoice").count()).toBe(0);
-    expect(await detail.creditForm().count()).toBe(0);
+    await expect.poll(() => detail.button("Void invoice").count()).toBe(0);
+    await expect.poll(() => detail.creditForm().count()).toBe(0);
   });
 });
 
@@ -364,7 +373,7 @@ describe("loads that fail", () => {
     await shop.current.bridge.invoke("logout");
     await shop.current.shell.visit("/invoices");
     await shop.current.page.getByText("invalid input: not logged in", { exact: true }).waitFor({ timeout: 20_000 });
-    expect(await shop.current.page.getByText("No invoices yet — create one above.").count()).toBe(0);
+    await expect.poll(() => shop.current.page.getByText("No invoices yet — create one above.").count()).toBe(0);
     await shop.current.bridge.invoke("login", { pin: shop.current.user.pin });
     await shop.current.page.getByRole("button", { name: "Try again" }).click();
     await shop.current.page.getByText("No invoices yet — create one above.").waitFor();

@@ -94,7 +94,7 @@ describe("a manual journal entry", () => {
 
     await journal.openNewEntry();
     // Nothing with an account yet: the program would refuse it.
-    expect(await journal.balanceLine().textContent()).toBe("Debits: 0.00 — Credits: 0.00 (not balanced yet)");
+    await expect.poll(() => journal.balanceLine().textContent()).toBe("Debits: 0.00 — Credits: 0.00 (not balanced yet)");
 
     // A third line's credit has no account: it is neither counted nor sent.
     await journal.fillEntry("Owner puts in cash", [
@@ -102,14 +102,14 @@ describe("a manual journal entry", () => {
       { account: "Owner's Equity", credit: "1000" },
       { credit: "250" },
     ]);
-    expect(await journal.balanceLine().textContent()).toBe("Debits: 1250.00 — Credits: 1000.00 (not balanced yet)");
+    await expect.poll(() => journal.balanceLine().textContent()).toBe("Debits: 1250.00 — Credits: 1000.00 (not balanced yet)");
     await journal.button("Post entry").click();
     await journal.refusal().waitFor();
-    expect(await journal.refusal().textContent()).toMatch(/balance/);
+    await expect.poll(() => journal.refusal().textContent()).toMatch(/balance/);
     expect(await entries(session)).toEqual([]);
 
     await journal.panel().getByLabel("Credit of line 2").fill("1,250");
-    expect(await journal.balanceLine().textContent()).toBe("Debits: 1250.00 — Credits: 1250.00 (balanced)");
+    await expect.poll(() => journal.balanceLine().textContent()).toBe("Debits: 1250.00 — Credits: 1250.00 (balanced)");
     await screenshot(session.page, "journal-new-entry");
     await journal.button("Post entry").click();
     await journal.panel().waitFor({ state: "hidden" });
@@ -124,25 +124,29 @@ describe("a manual journal entry", () => {
       ],
     });
     await journal.entryLink(posted.id).waitFor();
-    const [row] = await journal.rows();
-    expect([row[0], row[2], row[3], row[4], row[5]]).toEqual([`#${posted.id}`, "Owner puts in cash", "Manual", "1250.00", "1250.00"]);
+    await expect
+      .poll(async () => {
+        const [row = []] = await journal.rows();
+        return [row[0], row[2], row[3], row[4], row[5]];
+      })
+      .toEqual([`#${posted.id}`, "Owner puts in cash", "Manual", "1250.00", "1250.00"]);
     await screenshot(session.page, "journal-list");
 
     // The panel opens empty again after a posting.
     await journal.openNewEntry();
-    expect(await journal.panel().getByLabel("Memo (optional)").inputValue()).toBe("");
+    await expect.poll(() => journal.panel().getByLabel("Memo (optional)").inputValue()).toBe("");
     await session.page.keyboard.press("Escape");
 
     await journal.entryLink(posted.id).click();
     const detail = new JournalEntryPage(session.page);
     await detail.heading(posted.id).waitFor();
-    expect(await detail.rows()).toEqual([
+    await expect.poll(() => detail.rows()).toEqual([
       ["Cash", "$1250.00", "$0.00"],
       ["Owner's Equity", "$0.00", "$1250.00"],
       ["Total", "$1250.00", "$1250.00"],
     ]);
     // A manual entry leads to no sale.
-    expect(await detail.link("View sale").count()).toBe(0);
+    await expect.poll(() => detail.link("View sale").count()).toBe(0);
     await screenshot(session.page, "journal-entry-detail");
   });
 });
@@ -161,10 +165,10 @@ describe("a fund transfer", () => {
     await journal.openTransfer();
     await journal.fillTransfer("Cash", "Cash", "300");
     await journal.panel().getByText("From and To can't be the same account.").waitFor();
-    expect(await journal.button("Transfer").isDisabled()).toBe(true);
+    await expect.poll(() => journal.button("Transfer").isDisabled()).toBe(true);
     await journal.fillTransfer("Cash", "Mobile Money", "1,00");
     await journal.panel().getByText("the amount has commas out of place — write it like 1,000.50").waitFor();
-    expect(await journal.button("Transfer").isDisabled()).toBe(true);
+    await expect.poll(() => journal.button("Transfer").isDisabled()).toBe(true);
     await journal.panel().getByLabel("Amount (USD)").fill("300");
     await screenshot(session.page, "journal-transfer");
     await journal.button("Transfer").click();
@@ -182,7 +186,7 @@ describe("a fund transfer", () => {
 
     await journal.filterBySource("Transfer");
     await session.page.getByText("1 entry total").waitFor();
-    expect((await journal.rows()).map((row) => row[3])).toEqual(["Transfer"]);
+    await expect.poll(async () => (await journal.rows()).map((row) => row[3])).toEqual(["Transfer"]);
     await journal.filterBySource("All");
     await session.page.getByText("2 entries total").waitFor();
 
@@ -190,7 +194,7 @@ describe("a fund transfer", () => {
     const ledger = new AccountLedgerPage(session.page);
     await ledger.heading("Cash").waitFor();
     const today = new Date().toISOString().slice(0, 10);
-    expect(await ledger.rows()).toEqual([
+    await expect.poll(() => ledger.rows()).toEqual([
       ["2026-01-05", "Opening cash", "$500.00", "$0.00"],
       [today, "Fund transfer", "$0.00", "$300.00"],
       ["Total", "$500.00", "$300.00"],
@@ -237,14 +241,13 @@ describe("an entry behind a sale or a refund", () => {
     await shell.visit(`/journal/${saleEntry}`);
     const detail = new JournalEntryPage(page);
     await detail.heading(saleEntry).waitFor();
-    expect(await detail.link("View original sale").count()).toBe(0);
+    await expect.poll(() => detail.link("View original sale").count()).toBe(0);
     await detail.button("Print receipt").click();
     await detail.receipt().getByText(`Sale #${saleId}`, { exact: false }).first().waitFor();
     // The receipt's subtotal is before discount and tax, so its total is the
     // sale's own, on screen and in the copy that prints.
     const money = (cents: number) => `$${(cents / 100).toFixed(2)}`;
-    const rows = await detail.documentRows(detail.receipt());
-    expect(rows).toEqual([
+    await expect.poll(() => detail.documentRows(detail.receipt())).toEqual([
       "Rice × 3 | $9.00",
       "Subtotal | $9.00",
       "Discount | -$0.50",
@@ -252,8 +255,9 @@ describe("an entry behind a sale or a refund", () => {
       `Total | ${money(sale.total_cents)}`,
     ]);
     expect(900 - 50 + sale.tax_cents).toBe(sale.total_cents);
-    expect(await detail.documentRows(detail.printArea())).toEqual(rows);
-    expect(await detail.receipt().textContent()).toContain("Paid by Mobile Money");
+    const rows = await detail.documentRows(detail.receipt());
+    await expect.poll(() => detail.documentRows(detail.printArea())).toEqual(rows);
+    await expect.poll(() => detail.receipt().textContent()).toContain("Paid by Mobile Money");
     await screenshot(page, "journal-entry-receipt");
     await page.keyboard.press("Escape");
     await detail.receipt().waitFor({ state: "detached" });
@@ -263,8 +267,8 @@ describe("an entry behind a sale or a refund", () => {
 
     await shell.visit(`/journal/${refundEntry}`);
     await detail.heading(refundEntry).waitFor();
-    expect(await detail.link("View sale").count()).toBe(0);
-    expect(await detail.button("Print receipt").count()).toBe(0);
+    await expect.poll(() => detail.link("View sale").count()).toBe(0);
+    await expect.poll(() => detail.button("Print receipt").count()).toBe(0);
     await detail.link("View original sale").click();
     await shell.waitForPath(`/sales/${saleId}`);
   });
@@ -292,7 +296,7 @@ describe("the trial balance and the chart", () => {
     const trial = new TrialBalancePage(session.page);
     await trial.badge("Balanced").waitFor();
     await trial.text("4 accounts with activity").waitFor();
-    expect(await trial.rows()).toEqual([
+    await expect.poll(() => trial.rows()).toEqual([
       ["Cash", "1000.00", "450.00"],
       ["Inventory", "400.00", "0.00"],
       ["Accounts Payable", "450.00", "400.00"],
@@ -313,11 +317,10 @@ describe("the trial balance and the chart", () => {
 
     const chart = new ChartOfAccountsPage(session.page);
     await chart.open();
-    expect(await chart.balance("Cash")).toBe("$550.00");
-    expect(await chart.balance("Accounts Payable")).toBe("$-50.00");
-    expect(await chart.balance("Sales Revenue")).toBe("$0.00");
-    const rows = await chart.rows();
-    expect(rows.filter((row) => /\(\d+\)$/.test(row))).toEqual([
+    await expect.poll(() => chart.balance("Cash")).toBe("$550.00");
+    await expect.poll(() => chart.balance("Accounts Payable")).toBe("$-50.00");
+    await expect.poll(() => chart.balance("Sales Revenue")).toBe("$0.00");
+    await expect.poll(async () => (await chart.rows()).filter((row) => /\(\d+\)$/.test(row))).toEqual([
       "ASSETS (4)",
       "LIABILITIES (2)",
       "EQUITY (1)",
@@ -328,7 +331,7 @@ describe("the trial balance and the chart", () => {
     await chart.add("  Petty Cash  ", "Asset");
     await chart.panel().waitFor({ state: "hidden" });
     await chart.row("Petty Cash").waitFor();
-    expect(await chart.balance("Petty Cash")).toBe("$0.00");
+    await expect.poll(() => chart.balance("Petty Cash")).toBe("$0.00");
     await session.page.getByText("ASSETS (5)").waitFor();
     const stored = (await session.bridge.invoke("list_accounts")) as Account[];
     expect(stored.filter((account) => account.name === "Petty Cash")).toMatchObject([{ account_type: "asset" }]);
@@ -353,8 +356,8 @@ describe("a load that fails", () => {
       await session.shell.visit(path);
       await session.shell.heading(title).waitFor();
       await notLoggedIn.waitFor({ timeout: 20_000 });
-      expect(await session.page.getByText(empty).count()).toBe(0);
-      expect(await session.page.getByText("Balanced", { exact: true }).count()).toBe(0);
+      await expect.poll(() => session!.page.getByText(empty).count()).toBe(0);
+      await expect.poll(() => session!.page.getByText("Balanced", { exact: true }).count()).toBe(0);
     }
     await screenshot(session.page, "journal-load-failed");
 

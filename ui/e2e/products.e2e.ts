@@ -84,13 +84,13 @@ describe("adding and editing products", () => {
     const current = await openProducts();
     await current.screen.fillAdd({ name: "Rice bag (5kg)", sku: "600123", price: "1,250.00", cost: "7.00", stock: "12" });
     await current.screen.text("Paid from (asset account)").waitFor();
-    expect(await current.screen.button("Add product").last().isDisabled()).toBe(true);
+    await expect.poll(() => current.screen.button("Add product").last().isDisabled()).toBe(true);
     await current.screen.choose(current.screen.field("product-offset-account"), "Cash");
     await screenshot(current.page, "products-add");
     await current.screen.submit("Add product", "Adding…");
     await current.screen.panel().waitFor({ state: "detached" });
 
-    expect(await current.screen.cells("Rice bag (5kg)")).toEqual(["Rice bag (5kg)", "1250.00", "7.00", "12", "84.00", "0", "0.00", "Actions for Rice bag (5kg)"]);
+    await expect.poll(() => current.screen.cells("Rice bag (5kg)")).toEqual(["Rice bag (5kg)", "1250.00", "7.00", "12", "84.00", "0", "0.00", "Actions for Rice bag (5kg)"]);
     expect(await product(current, "Rice bag (5kg)")).toMatchObject({
       sku: "600123",
       price_cents: 125000,
@@ -112,8 +112,8 @@ describe("adding and editing products", () => {
 
     // The panel opens empty again, the box ticked.
     await current.screen.button("Add product").click();
-    expect(await current.screen.field("product-name").inputValue()).toBe("");
-    expect(await current.screen.field("product-taxable").getAttribute("data-state")).toBe("checked");
+    await expect.poll(() => current.screen.field("product-name").inputValue()).toBe("");
+    await expect.poll(() => current.screen.field("product-taxable").getAttribute("data-state")).toBe("checked");
   });
 
   it("edits a product's name, prices, SKU and tax flag, and leaves its stock alone", async () => {
@@ -122,8 +122,8 @@ describe("adding and editing products", () => {
     await current.screen.search().fill("Sugar");
     await current.screen.row("Sugar 1kg").waitFor();
     await current.screen.rowAction("Sugar 1kg", "Edit");
-    expect(await current.screen.field("edit-price").inputValue()).toBe("2.50");
-    expect(await current.screen.field("edit-cost").inputValue()).toBe("1.80");
+    await expect.poll(() => current.screen.field("edit-price").inputValue()).toBe("2.50");
+    await expect.poll(() => current.screen.field("edit-cost").inputValue()).toBe("1.80");
     await current.screen.field("edit-name").fill("  Sugar 2kg ");
     await current.screen.field("edit-sku").fill("700777");
     await current.screen.field("edit-price").fill("1,005.50");
@@ -158,9 +158,10 @@ describe("adding and editing products", () => {
     await current.login.signIn(current.user.pin);
     await current.screen.open();
     await current.screen.row("Above threshold").waitFor();
-    expect((await current.screen.cells("At threshold"))[3]).toBe("3 — Low stock");
-    expect((await current.screen.cells("Above threshold"))[3]).toBe("4");
-    expect(await current.screen.footer().textContent()).toBe("2 products total");
+    // The mark waits on the settings' threshold, read apart from the list.
+    await expect.poll(async () => (await current.screen.cells("At threshold"))[3]).toBe("3 — Low stock");
+    await expect.poll(async () => (await current.screen.cells("Above threshold"))[3]).toBe("4");
+    await expect.poll(() => current.screen.footer().textContent()).toBe("2 products total");
     // An owner may take the catalogue out as a workbook.
     await current.screen.button("Export to Excel").waitFor();
     await screenshot(current.page, "products-list");
@@ -178,7 +179,7 @@ describe("what the screen refuses to send", () => {
     const current = await openProducts();
     await current.screen.fillAdd(fields);
     await current.screen.submit("Add product", "Adding…");
-    expect(await current.screen.refusal().textContent()).toBe(message);
+    await expect.poll(() => current.screen.refusal().textContent()).toBe(message);
     expect(await products(current)).toEqual([]);
   });
 
@@ -190,9 +191,9 @@ describe("what the screen refuses to send", () => {
     await current.screen.fillAdd({ name: "Coffee", sku: "555", price: "3" });
     await current.screen.submit("Add product", "Adding…");
     await current.screen.refusal().waitFor();
-    expect(await current.screen.refusal().textContent()).not.toBe("");
+    await expect.poll(() => current.screen.refusal().textContent()).not.toBe("");
     await screenshot(current.page, "products-add-refused");
-    expect(await current.screen.field("product-name").inputValue()).toBe("Coffee");
+    await expect.poll(() => current.screen.field("product-name").inputValue()).toBe("Coffee");
     expect((await products(current)).map((p) => p.name)).toEqual(["Tea"]);
   });
 });

@@ -134,12 +134,12 @@ describe("drafting and receiving an order", () => {
     // A product's cost fills the line; one without a cost empties it.
     await screen.fillLine(1, { unitCost: "3.00" });
     await screen.fillLine(1, { product: "Free sample" });
-    expect(await screen.lineCost(1).inputValue()).toBe("");
+    await expect.poll(() => screen.lineCost(1).inputValue()).toBe("");
     await screen.fillLine(1, { product: "Rice 5kg", quantity: "1,000" });
-    expect(await screen.lineCost(1).inputValue()).toBe("7.50");
+    await expect.poll(() => screen.lineCost(1).inputValue()).toBe("7.50");
     await screen.button("Add line").click();
     await screen.createProductOnLine(2, { name: "Cooking oil 1L", price: "12.00", cost: "9.25" });
-    expect(await screen.lineCost(2).inputValue()).toBe("9.25");
+    await expect.poll(() => screen.lineCost(2).inputValue()).toBe("9.25");
     await screen.fillLine(2, { quantity: "4" });
     // 1,000 × 7.50 + 4 × 9.25
     await screen.editor().getByText("Total: 7537.00", { exact: true }).waitFor();
@@ -148,7 +148,7 @@ describe("drafting and receiving an order", () => {
     await screen.editor().waitFor({ state: "detached" });
 
     const [order] = (await current.bridge.invoke("list_purchase_orders")) as { id: number; order_date: string }[];
-    expect(await screen.cells("Juba Wholesale")).toEqual(["Juba Wholesale", order.order_date, "7537.00", "Draft", "Receive"]);
+    await expect.poll(() => screen.cells("Juba Wholesale")).toEqual(["Juba Wholesale", order.order_date, "7537.00", "Draft", "Receive"]);
     // The product made in the dialog: no stock, taxable, at the typed prices.
     expect(await current.bridge.invoke("list_products")).toContainEqual(
       expect.objectContaining({ name: "Cooking oil 1L", price_cents: 1200, cost_cents: 925, stock_qty: 0, is_taxable: true }),
@@ -177,7 +177,7 @@ describe("drafting and receiving an order", () => {
     const order = { id: orderId, order_date: "2024-01-15" };
     await screen.openOrder("Juba Wholesale");
     await screen.text(`PO #${order.id} — Juba Wholesale`).waitFor();
-    expect(await screen.itemCells("Rice 5kg")).toEqual(["Rice 5kg", "1000", "$7.50", "$7500.00", "StoreWarehouse"]);
+    await expect.poll(() => screen.itemCells("Rice 5kg")).toEqual(["Rice 5kg", "1000", "$7.50", "$7500.00", "StoreWarehouse"]);
     await screen.receiveInto("Cooking oil 1L", "Warehouse");
     await screenshot(current.page, "purchase-order-draft");
     await screen.button("Receive this order").click();
@@ -204,7 +204,7 @@ describe("drafting and receiving an order", () => {
     for (const text of [number, `Date: ${order.order_date}`, "Status: Received", "$7500.00", "$37.00", "$7537.00"]) {
       await printed.getByText(text, { exact: true }).first().waitFor();
     }
-    expect(await current.page.locator("#po-print-area").textContent()).toContain(number);
+    await expect.poll(() => current.page.locator("#po-print-area").textContent()).toContain(number);
     await screenshot(current.page, "purchase-order-printed");
     await current.page.evaluate(() => {
       const seen: string[] = [];
@@ -213,8 +213,8 @@ describe("drafting and receiving an order", () => {
     });
     const before = await current.page.title();
     await printed.getByRole("button", { name: "Print", exact: true }).click();
-    expect(await current.page.evaluate(() => (window as unknown as { printedTitles: string[] }).printedTitles)).toEqual([`PO-${order.id}`]);
-    expect(await current.page.title()).toBe(before);
+    await expect.poll(() => current.page.evaluate(() => (window as unknown as { printedTitles: string[] }).printedTitles)).toEqual([`PO-${order.id}`]);
+    await expect.poll(() => current.page.title()).toBe(before);
     await printed.getByRole("button", { name: "Close", exact: true }).first().click();
     await printed.waitFor({ state: "detached" });
   });
@@ -251,7 +251,7 @@ describe("drafting and receiving an order", () => {
     }, "owner");
     const { screen } = current;
     await screen.notice().waitFor();
-    expect(await screen.row("Berbera Traders").getByRole("button", { name: "Receive" }).isDisabled()).toBe(true);
+    await expect.poll(() => screen.row("Berbera Traders").getByRole("button", { name: "Receive" }).isDisabled()).toBe(true);
     await screenshot(current.page, "purchase-orders-not-ready");
 
     await current.bridge.invoke("update_settings", { settings: { ...(await settingsOf(current)), default_ap_account_id: payable } });
@@ -260,7 +260,7 @@ describe("drafting and receiving an order", () => {
     await screen.open();
     await screen.row("Berbera Traders").getByRole("button", { name: "Receive" }).click();
     await screen.row("Berbera Traders").getByText("Received", { exact: true }).waitFor();
-    expect(await screen.cells("Berbera Traders")).toEqual(["Berbera Traders", "2024-01-15", "18.00", "Received", "—"]);
+    await expect.poll(() => screen.cells("Berbera Traders")).toEqual(["Berbera Traders", "2024-01-15", "18.00", "Received", "—"]);
     expect(await productNamed(current, "Sugar 2kg")).toMatchObject({ stock_qty: 6, warehouse_qty: 0 });
     expect(await supplierBalance(current, "Berbera Traders")).toBe(1800);
     expect((await orderDetail(current, orderId)).status).toBe("received");
@@ -279,8 +279,8 @@ describe("a draft's edits and deletion", () => {
     const { screen } = current;
     await screen.openOrder("Juba Wholesale");
     await screen.button("Edit order").click();
-    expect(await screen.lineQuantity(1).inputValue()).toBe("2");
-    expect(await screen.lineCost(1).inputValue()).toBe("7.50");
+    await expect.poll(() => screen.lineQuantity(1).inputValue()).toBe("2");
+    await expect.poll(() => screen.lineCost(1).inputValue()).toBe("7.50");
     await screen.chooseSupplier("Berbera Traders");
     await screen.fillLine(1, { quantity: "5", unitCost: "8" });
     await screen.submitEditor("Save changes");
@@ -292,9 +292,9 @@ describe("a draft's edits and deletion", () => {
     expect(saved.items.map(({ qty, unit_cost_cents }) => ({ qty, unit_cost_cents }))).toEqual([{ qty: 5, unit_cost_cents: 800 }]);
 
     await screen.button("Edit order").click();
-    expect(await screen.lineQuantity(1).inputValue()).toBe("5");
-    expect(await screen.lineCost(1).inputValue()).toBe("8");
-    expect(await screen.editor().locator("#po-supplier").textContent()).toBe("Berbera Traders");
+    await expect.poll(() => screen.lineQuantity(1).inputValue()).toBe("5");
+    await expect.poll(() => screen.lineCost(1).inputValue()).toBe("8");
+    await expect.poll(() => screen.editor().locator("#po-supplier").textContent()).toBe("Berbera Traders");
   });
 
   it("asks before deleting a draft, and a declined question deletes nothing", async () => {
@@ -338,15 +338,15 @@ describe("returning goods to the supplier", () => {
     await screen.openOrder("Juba Wholesale");
     const returns = screen.returnSection();
     // Nothing typed: nothing to return.
-    expect(await returns.getByRole("button", { name: "Return to supplier" }).isDisabled()).toBe(true);
+    await expect.poll(() => returns.getByRole("button", { name: "Return to supplier" }).isDisabled()).toBe(true);
 
     await screen.returnQuantity("Rice 5kg", "3");
     await returns.getByPlaceholder("Reason (optional)").fill("  Torn bags ");
     await returns.getByRole("button", { name: "Return to supplier" }).click();
     await settled(current.page, "Processing…");
     await screen.page.getByRole("heading", { name: "Return History" }).waitFor();
-    expect(await screen.itemCells("Rice 5kg", returns.getByRole("table"))).toEqual(["Rice 5kg", "10", "3", ""]);
-    expect(await returns.getByLabel("Return qty of Rice 5kg").inputValue()).toBe("");
+    await expect.poll(() => screen.itemCells("Rice 5kg", returns.getByRole("table"))).toEqual(["Rice 5kg", "10", "3", ""]);
+    await expect.poll(() => returns.getByLabel("Return qty of Rice 5kg").inputValue()).toBe("");
 
     const detail = await orderDetail(current, orderId);
     expect(detail.items.find((item) => item.product_name === "Rice 5kg")!.returned_qty).toBe(3);
@@ -362,7 +362,7 @@ describe("returning goods to the supplier", () => {
       ]),
     );
     const [date] = (await screen.returnHistory())[0];
-    expect(await screen.returnHistory()).toEqual([[date, "3 × Rice 5kg"]]);
+    await expect.poll(() => screen.returnHistory()).toEqual([[date, "3 × Rice 5kg"]]);
     expect(date).toMatch(/^\d{4}-\d{2}-\d{2} — "Torn bags"$/);
     await screenshot(current.page, "purchase-order-returned");
 
@@ -371,7 +371,7 @@ describe("returning goods to the supplier", () => {
     await returns.getByRole("button", { name: "Return to supplier" }).click();
     await settled(current.page, "Processing…");
     await returns.getByRole("alert").waitFor();
-    expect(await returns.getByLabel("Return qty of Rice 5kg").inputValue()).toBe("8");
+    await expect.poll(() => returns.getByLabel("Return qty of Rice 5kg").inputValue()).toBe("8");
     expect(await productNamed(current, "Rice 5kg")).toMatchObject({ stock_qty: 7 });
 
     // The rest of the oil goes back: its line is then fully returned.
@@ -379,7 +379,7 @@ describe("returning goods to the supplier", () => {
     await screen.returnQuantity("Cooking oil 1L", "2");
     await returns.getByRole("button", { name: "Return to supplier" }).click();
     await returns.getByText("fully returned", { exact: true }).waitFor();
-    expect((await screen.returnHistory()).map((block) => block.slice(1))).toEqual([["2 × Cooking oil 1L"], ["3 × Rice 5kg"]]);
+    await expect.poll(async () => (await screen.returnHistory()).map((block) => block.slice(1))).toEqual([["2 × Cooking oil 1L"], ["3 × Rice 5kg"]]);
   });
 });
 
@@ -398,8 +398,8 @@ describe("lists that could not be read", () => {
     await screen.page.getByRole("menuitem", { name: "Purchase Orders", exact: true }).click();
     // After the query's own retries.
     await screen.alerts().getByText("database is locked", { exact: true }).waitFor({ timeout: 20_000 });
-    expect(await screen.text("No purchase orders yet — create one above.").count()).toBe(0);
-    expect(await screen.text("0 orders").count()).toBe(0);
+    await expect.poll(() => screen.text("No purchase orders yet — create one above.").count()).toBe(0);
+    await expect.poll(() => screen.text("0 orders").count()).toBe(0);
     await screenshot(session.page, "purchase-orders-load-failed");
 
     failing = false;
@@ -420,6 +420,6 @@ describe("lists that could not be read", () => {
     await screen.text("Purchase order not found.").waitFor();
     await session.shell.visit("/purchase-orders/5");
     await screen.alerts().getByText("disk I/O error", { exact: true }).waitFor({ timeout: 20_000 });
-    expect(await screen.text("Purchase order not found.").count()).toBe(0);
+    await expect.poll(() => screen.text("Purchase order not found.").count()).toBe(0);
   });
 });

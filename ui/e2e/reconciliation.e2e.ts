@@ -84,8 +84,13 @@ describe("ticking off mobile-money transactions", () => {
     const { screen, mobileSale, paymentId } = current;
     await screen.transactionRow("PAY-4471").waitFor();
     // Both are of today; their order between them is the program's.
-    const shown = (await screen.transactionRows()).map((row) => [row.ticked, ...row.cells.slice(1)]);
-    expect(shown.sort((a, b) => String(a[2]).localeCompare(String(b[2])))).toEqual([
+    await expect
+      .poll(async () =>
+        (await screen.transactionRows())
+          .map((row) => [row.ticked, ...row.cells.slice(1)])
+          .sort((a, b) => String(a[2]).localeCompare(String(b[2]))),
+      )
+      .toEqual([
       [false, "POS Sale", "0615550101", "$7.00"],
       [false, "Invoice Payment", "PAY-4471", "$4.00"],
     ]);
@@ -98,7 +103,7 @@ describe("ticking off mobile-money transactions", () => {
 
     await screen.tick("PAY-4471", false);
     expect(await reconciled(current)).toEqual({ [`sale ${mobileSale}`]: false, [`payment ${paymentId}`]: false });
-    expect(await screen.text("2 transactions total").count()).toBe(1);
+    await expect.poll(() => screen.text("2 transactions total").count()).toBe(1);
   });
 
   it("finds $12.50 by typing 12.5, and says so when nothing matches", async () => {
@@ -106,7 +111,7 @@ describe("ticking off mobile-money transactions", () => {
     const search = current.screen.transactions().getByPlaceholder("Search by amount or number…");
     await search.fill("4.0");
     await current.screen.text("1 transaction total").waitFor();
-    expect((await current.screen.transactionRows()).map((row) => row.cells[2])).toEqual(["PAY-4471"]);
+    await expect.poll(async () => (await current.screen.transactionRows()).map((row) => row.cells[2])).toEqual(["PAY-4471"]);
     await search.fill("99.99");
     await current.screen.transactions().getByText("No mobile money transactions yet.", { exact: true }).waitFor();
   });
@@ -120,14 +125,16 @@ describe("matching a pending notification", () => {
     const tab = screen.notifications();
     await tab.getByText("2 pending — payments caught by the mobile app, waiting to be matched to a sale.", { exact: true }).waitFor();
     const row = screen.notificationRow(tab, "$7.00");
-    expect(await row.getByRole("button", { name: "Match", exact: true }).isDisabled()).toBe(true);
+    await expect.poll(() => row.getByRole("button", { name: "Match", exact: true }).isDisabled()).toBe(true);
     // Every sale of exactly $7.00, newest first, whatever it was paid with.
-    const offers = await screen.offers(row);
-    expect(offers.map((offer) => offer.match(/^Sale #(\d+)/)?.[1])).toEqual([String(cashSale), String(mobileSale)]);
-    expect(await screen.offers(screen.notificationRow(tab, "$12.34"))).toEqual(["No matching sales found"]);
-    expect(
-      await screen.notificationRow(tab, "$12.34").getByRole("button", { name: "Match", exact: true }).isDisabled(),
-    ).toBe(true);
+    // The sales of the amount are read when the picker first opens.
+    await expect
+      .poll(async () => (await screen.offers(row)).map((offer) => offer.match(/^Sale #(\d+)/)?.[1]))
+      .toEqual([String(cashSale), String(mobileSale)]);
+    await expect.poll(() => screen.offers(screen.notificationRow(tab, "$12.34"))).toEqual(["No matching sales found"]);
+    await expect
+      .poll(() => screen.notificationRow(tab, "$12.34").getByRole("button", { name: "Match", exact: true }).isDisabled())
+      .toBe(true);
 
     await screen.match(row, mobileSale);
     await row.waitFor({ state: "detached" });
@@ -145,7 +152,7 @@ describe("matching a pending notification", () => {
     // The other screen lists what is still pending, and only that.
     await screen.openPendingPayments();
     await screen.notificationRow(current.page.locator("main"), "$12.34").waitFor();
-    expect(await screen.notificationRow(current.page.locator("main"), "$7.00").count()).toBe(0);
+    await expect.poll(() => screen.notificationRow(current.page.locator("main"), "$7.00").count()).toBe(0);
     await screenshot(current.page, "pending-payments");
   });
 
@@ -159,7 +166,7 @@ describe("matching a pending notification", () => {
     );
     await current.screen.openPendingPayments();
     await current.screen.text("database is locked").waitFor({ timeout: 20_000 });
-    expect(await current.screen.text("Nothing pending — all caught up.").count()).toBe(0);
+    await expect.poll(() => current.screen.text("Nothing pending — all caught up.").count()).toBe(0);
     await screenshot(current.page, "pending-payments-failed");
     failing = false;
     await current.page.getByRole("button", { name: "Try again", exact: true }).click();

@@ -127,11 +127,11 @@ describe("a cash sale", () => {
     await register.scan("tea-1");
     await register.scan("RICE-5");
     await register.scan("Tea-1");
-    expect(await register.lineTexts()).toEqual(["Tea × 2 $19.98", "Rice 5kg × 1 $12.50"]);
+    await expect.poll(() => register.lineTexts()).toEqual(["Tea × 2 $19.98", "Rice 5kg × 1 $12.50"]);
     // Choosing the tea line makes the next key start a new quantity.
     await register.selectLine("Tea");
     await register.pressKeys("3");
-    expect(await register.lineText("Tea")).toBe("Tea × 3 $29.97");
+    await expect.poll(() => register.lineText("Tea")).toBe("Tea × 3 $29.97");
 
     // Subtotal 29.97 + 12.50 = 42.47; 10 % is 424.7 → 425 cents. Spread by
     // amount: tea 2997 × 425 / 4247 = 299.9 → 299 + the leftover cent = 300,
@@ -139,31 +139,31 @@ describe("a cash sale", () => {
     // Total 4247 − 425 + 135 = 3957.
     await register.setDiscount("%", "10");
     await register.panel().getByText("You're taking $4.25 off").waitFor();
-    expect(await register.panel().getByText("VAT (5%)").isVisible()).toBe(true);
-    expect(await register.total().textContent()).toBe("$39.57");
-    expect(await register.continueButton().textContent()).toBe("Continue to Payment — $39.57");
+    await expect.poll(() => register.panel().getByText("VAT (5%)").isVisible()).toBe(true);
+    await expect.poll(() => register.total().textContent()).toBe("$39.57");
+    await expect.poll(() => register.continueButton().textContent()).toBe("Continue to Payment — $39.57");
 
     await register.toPayment();
     await register.newCustomer("Faadumo Ali", "0615550147");
-    expect(await register.panel().getByLabel("Customer").textContent()).toContain("Faadumo Ali");
-    expect(await register.summary().getByRole("listitem").allInnerTexts()).toEqual([
+    await expect.poll(() => register.panel().getByLabel("Customer").textContent()).toContain("Faadumo Ali");
+    await expect.poll(() => register.summary().getByRole("listitem").allInnerTexts()).toEqual([
       "Tea × 3\n$29.97",
       "Rice 5kg × 1\n$12.50",
       "Discount\n-$4.25",
       "VAT (5%)\n$1.35",
       "Total\n$39.57",
     ]);
-    expect(await register.checkoutButton().textContent()).toBe("Checkout — $39.57");
+    await expect.poll(() => register.checkoutButton().textContent()).toBe("Checkout — $39.57");
     await screenshot(page, "register-payment");
     await register.checkout();
     // The keyboard is back on the scan field: a scan while the receipt shows
     // starts the next order.
-    expect(await register.sku().evaluate((field) => field === document.activeElement)).toBe(true);
+    await expect.poll(() => register.sku().evaluate((field) => field === document.activeElement)).toBe(true);
     await page.keyboard.type("rice-5");
     await page.keyboard.press("Enter");
 
     const saleId = await saleIdOnReceipt(register);
-    expect(await register.documentRows(register.receipt())).toEqual([
+    await expect.poll(() => register.documentRows(register.receipt())).toEqual([
       "Tea × 3 | $29.97",
       "Rice 5kg × 1 | $12.50",
       "Subtotal | $42.47",
@@ -207,12 +207,12 @@ describe("a cash sale", () => {
     expect(posted(settings.default_inventory_account_id)).toEqual([[0, 2000]]);
 
     // Only the receipt prints, with the same rows.
-    expect(await register.documentRows(register.printArea())).toEqual(await register.documentRows(register.receipt()));
+    await expect.poll(() => register.documentRows(register.printArea())).toEqual(await register.documentRows(register.receipt()));
     await page.emulateMedia({ media: "print" });
-    expect(await register.printArea().isVisible()).toBe(true);
-    expect(await register.printArea().textContent()).toContain(`Sale #${saleId}`);
-    expect(await register.printArea().textContent()).toContain("Hodan Traders");
-    expect(await register.printArea().textContent()).toContain("Paid by Cash");
+    await expect.poll(() => register.printArea().isVisible()).toBe(true);
+    await expect.poll(() => register.printArea().textContent()).toContain(`Sale #${saleId}`);
+    await expect.poll(() => register.printArea().textContent()).toContain("Hodan Traders");
+    await expect.poll(() => register.printArea().textContent()).toContain("Paid by Cash");
     const hiddenWhenPrinting = await page.locator('section[aria-label="Order panel"]').evaluate((panel) => getComputedStyle(panel).visibility);
     expect(hiddenWhenPrinting).toBe("hidden");
     await screenshot(page, "register-receipt-print");
@@ -228,16 +228,16 @@ describe("a cash sale", () => {
       window.print = () => void seen.push(document.title);
     });
     await register.panel().getByRole("button", { name: "Print", exact: true }).click();
-    expect(await page.evaluate(() => (window as unknown as { printedTitles: string[] }).printedTitles)).toEqual([
+    await expect.poll(() => page.evaluate(() => (window as unknown as { printedTitles: string[] }).printedTitles)).toEqual([
       `Receipt-${saleId}`,
     ]);
-    expect(await page.title()).toBe(pageTitle);
+    await expect.poll(() => page.title()).toBe(pageTitle);
 
     // The order scanned while the receipt showed, with the discount as typed.
     await register.button("Start new order").click();
-    expect(await register.lineTexts()).toEqual(["Rice 5kg × 1 $12.50"]);
-    expect(await register.discount().inputValue()).toBe("10");
-    expect(await register.total().textContent()).toBe("$11.25");
+    await expect.poll(() => register.lineTexts()).toEqual(["Rice 5kg × 1 $12.50"]);
+    await expect.poll(() => register.discount().inputValue()).toBe("10");
+    await expect.poll(() => register.total().textContent()).toBe("$11.25");
   });
 });
 
@@ -253,55 +253,55 @@ describe("scanning and the numpad", () => {
 
     await register.scan("ABC");
     await register.lookupMessage().waitFor();
-    expect(await register.lookupMessage().textContent()).toBe('No product found for "ABC"');
-    expect(await register.sku().inputValue()).toBe("");
-    expect(await register.sku().evaluate((field) => field === document.activeElement)).toBe(true);
+    await expect.poll(() => register.lookupMessage().textContent()).toBe('No product found for "ABC"');
+    await expect.poll(() => register.sku().inputValue()).toBe("");
+    await expect.poll(() => register.sku().evaluate((field) => field === document.activeElement)).toBe(true);
     await screenshot(page, "register-scan-miss");
     await register.lookupMessage().waitFor({ state: "detached", timeout: 3_000 });
 
     await register.scan("  abc-1 ");
-    expect(await register.lineTexts()).toEqual(["Kettle × 1 $25.00"]);
-    expect(await register.sku().evaluate((field) => field === document.activeElement)).toBe(true);
+    await expect.poll(() => register.lineTexts()).toEqual(["Kettle × 1 $25.00"]);
+    await expect.poll(() => register.sku().evaluate((field) => field === document.activeElement)).toBe(true);
 
     // A new selection: "." then "5" reads 0.5, which leaves the quantity.
     await register.pressKeys(".", "5");
-    expect(await register.lineText("Kettle")).toBe("Kettle × 1 $25.00");
+    await expect.poll(() => register.lineText("Kettle")).toBe("Kettle × 1 $25.00");
     await register.pressKeys("backspace", "backspace", "backspace", "2");
-    expect(await register.lineText("Kettle")).toBe("Kettle × 2 $50.00");
+    await expect.poll(() => register.lineText("Kettle")).toBe("Kettle × 2 $50.00");
     await register.pressKeys("clear");
-    expect(await register.lineText("Kettle")).toBe("Kettle × 1 $25.00");
+    await expect.poll(() => register.lineText("Kettle")).toBe("Kettle × 1 $25.00");
     // Clear leaves "1"; the next digit is appended.
     await register.pressKeys("2");
-    expect(await register.lineText("Kettle")).toBe("Kettle × 12 $300.00");
+    await expect.poll(() => register.lineText("Kettle")).toBe("Kettle × 12 $300.00");
 
     // The keyboard reaches the numpad once it has focus.
     await register.numpad().focus();
     await page.keyboard.press("Backspace");
     await page.keyboard.press("3");
-    expect(await register.lineText("Kettle")).toBe("Kettle × 13 $325.00");
+    await expect.poll(() => register.lineText("Kettle")).toBe("Kettle × 13 $325.00");
 
     await register.tapProduct("Tea");
     await register.pressKeys("2");
-    expect(await register.lineTexts()).toEqual(["Kettle × 13 $325.00", "Tea × 2 $19.98"]);
+    await expect.poll(() => register.lineTexts()).toEqual(["Kettle × 13 $325.00", "Tea × 2 $19.98"]);
     await register.line("Tea").getByRole("button", { name: "Remove line" }).click();
-    expect(await register.numpad().getByRole("button", { name: "5" }).isDisabled()).toBe(true);
+    await expect.poll(() => register.numpad().getByRole("button", { name: "5" }).isDisabled()).toBe(true);
     await register.panel().getByText("Select an order line above to adjust its quantity.").waitFor();
 
     // Without the numpad: plus and minus, never below one, and the choice kept.
     await register.selectLine("Kettle");
     await register.pressKeys("clear");
     await register.button("Hide numpad").click();
-    expect(await page.evaluate(() => localStorage.getItem("pos.showNumpad"))).toBe("false");
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("pos.showNumpad"))).toBe("false");
     const kettleLine = register.line("Kettle");
     await kettleLine.getByRole("button", { name: "Decrease quantity" }).click();
-    expect(await register.lineText("Kettle")).toBe("Kettle × 1 $25.00");
+    await expect.poll(() => register.lineText("Kettle")).toBe("Kettle × 1 $25.00");
     await kettleLine.getByRole("button", { name: "Increase quantity" }).click();
-    expect(await register.lineText("Kettle")).toBe("Kettle × 2 $50.00");
+    await expect.poll(() => register.lineText("Kettle")).toBe("Kettle × 2 $50.00");
 
     // From the warehouse: the line shows the listed stock there, and the sale takes it from there.
-    expect(await kettleLine.getByText(/ available$/).textContent()).toBe("1 available");
+    await expect.poll(() => kettleLine.getByText(/ available$/).textContent()).toBe("1 available");
     await kettleLine.getByRole("button", { name: "Warehouse" }).click();
-    expect(await kettleLine.getByText(/ available$/).textContent()).toBe("3 available");
+    await expect.poll(() => kettleLine.getByText(/ available$/).textContent()).toBe("3 available");
     await screenshot(page, "register-order");
     await register.toPayment();
     await register.checkout();
@@ -325,12 +325,12 @@ describe("a mobile-money sale", () => {
     await register.toPayment();
     // Offered whatever the method; the one a cent off is not.
     await register.offers().first().waitFor();
-    expect(await register.offers().allInnerTexts()).toEqual([expect.stringContaining("$19.98 — key/last-2: 6 - 89")]);
+    await expect.poll(() => register.offers().allInnerTexts()).toEqual([expect.stringContaining("$19.98 — key/last-2: 6 - 89")]);
     await register.offers().getByRole("button", { name: "Use this payment" }).click();
     await register.offers().getByRole("button", { name: "Selected ✓" }).waitFor();
     // Choosing it makes the sale a mobile-money one with the sender as reference.
-    expect(await register.panel().getByLabel("Payment method").textContent()).toContain("Mobile money");
-    expect(await register.panel().getByLabel("Reference").inputValue()).toBe("+252 61 555 0189");
+    await expect.poll(() => register.panel().getByLabel("Payment method").textContent()).toContain("Mobile money");
+    await expect.poll(() => register.panel().getByLabel("Reference").inputValue()).toBe("+252 61 555 0189");
     await screenshot(page, "register-mobile-money");
     await register.checkout();
 
@@ -343,7 +343,7 @@ describe("a mobile-money sale", () => {
     const pending = (await bridge.invoke("list_pending_sms_payments")) as { id: number }[];
     expect(pending.map((each) => each.id)).not.toContain(matching);
     expect(pending).toHaveLength(1);
-    expect(await register.receipt().textContent()).toContain("Paid by Mobile Money");
+    await expect.poll(() => register.receipt().textContent()).toContain("Paid by Mobile Money");
   });
 
   it("switching back to cash drops the chosen notification, so a cash sale is never matched", async () => {
@@ -371,13 +371,13 @@ describe("a sale the program refuses or cannot take", () => {
     await register.toPayment();
     await register.checkoutButton().click();
     await register.refusal().waitFor();
-    expect(await register.refusal().textContent()).toContain("insufficient store stock for 'Kettle': have 1, need 5");
-    expect(await register.checkoutButton().textContent()).toBe("Checkout — $125.00");
+    await expect.poll(() => register.refusal().textContent()).toContain("insufficient store stock for 'Kettle': have 1, need 5");
+    await expect.poll(() => register.checkoutButton().textContent()).toBe("Checkout — $125.00");
     await screenshot(page, "register-refused");
     expect(await bridge.invoke("search_sales", {})).toEqual([]);
     expect((await listed(session!, "Kettle")).stock_qty).toBe(1);
     await register.button("Back to Register").click();
-    expect(await register.lineTexts()).toEqual(["Kettle × 5 $125.00"]);
+    await expect.poll(() => register.lineTexts()).toEqual(["Kettle × 5 $125.00"]);
   });
 
   it("without a default cash account says so and never sends the sale", async () => {
@@ -385,11 +385,11 @@ describe("a sale the program refuses or cannot take", () => {
     await register.tapProduct("Tea");
     await register.toPayment();
     await register.notice().filter({ hasText: "Default accounts for cash aren't set yet." }).waitFor();
-    expect(await register.notice().textContent()).toBe("Default accounts for cash aren't set yet. Configure in Settings.");
-    expect(await register.checkoutButton().isDisabled()).toBe(true);
+    await expect.poll(() => register.notice().textContent()).toBe("Default accounts for cash aren't set yet. Configure in Settings.");
+    await expect.poll(() => register.checkoutButton().isDisabled()).toBe(true);
     // Mobile money has its account, so it may go ahead.
     await register.choose("Payment method", "Mobile money");
-    expect(await register.checkoutButton().isDisabled()).toBe(false);
+    await expect.poll(() => register.checkoutButton().isDisabled()).toBe(false);
     await screenshot(page, "register-no-cash-account");
     expect(await bridge.invoke("search_sales", {})).toEqual([]);
   });

@@ -319,19 +319,19 @@ describe("the dashboard", () => {
     const dashboard = new DashboardPage(page);
     await dashboard.open();
     const hour = new Date().getHours();
-    expect(await dashboard.heading().textContent()).toBe(
+    await expect.poll(() => dashboard.heading().textContent()).toBe(
       hour < 12 ? "Good Morning" : hour < 18 ? "Good Afternoon" : "Good Evening",
     );
     await expect.poll(() => dashboard.totalBalance().textContent()).toBe("$53.00");
     // Revenue 60.00; expenses COGS 32.00 + 7.00; net 21.00, a 35 % margin.
-    expect(await dashboard.stat("Total Revenue")).toBe("$60.00");
-    expect(await dashboard.stat("Total Expenses")).toBe("$39.00");
-    expect(await dashboard.stat("Net Profit")).toBe("$21.00");
+    await expect.poll(() => dashboard.stat("Total Revenue")).toBe("$60.00");
+    await expect.poll(() => dashboard.stat("Total Expenses")).toBe("$39.00");
+    await expect.poll(() => dashboard.stat("Net Profit")).toBe("$21.00");
     await expect.poll(() => dashboard.stat("Accounts Receivable")).toBe("$50.00");
-    expect(await dashboard.ring().getAttribute("aria-label")).toBe("Margin 35%");
+    await expect.poll(() => dashboard.ring().getAttribute("aria-label")).toBe("Margin 35%");
     // 35 % of 48 ticks is 16.8: 17 lit.
-    expect(await dashboard.litTicks().count()).toBe(17);
-    expect(await dashboard.cashRows()).toEqual([["Cash", "$53.00"]]);
+    await expect.poll(() => dashboard.litTicks().count()).toBe(17);
+    await expect.poll(() => dashboard.cashRows()).toEqual([["Cash", "$53.00"]]);
     // Only the sale is an activity: the expense, opening stock and balances
     // are not. Its amount is the sale's 60.00, not its debits with the 32.00 of cost.
     await expect
@@ -379,7 +379,7 @@ describe("the statements over a posted month", () => {
     await income.openFromHub(hub, "Income Statement");
     const from = firstOfPreviousMonth(today());
     await income.pick("From", from);
-    expect(await income.pickerText("From")).toBe(
+    await expect.poll(() => income.pickerText("From")).toBe(
       new Date(`${from}T12:00:00`).toLocaleDateString("en-US", { month: "short", day: "numeric", year: "numeric" }),
     );
     await expect.poll(() => income.lines("Full Breakdown")).toEqual([
@@ -392,8 +392,8 @@ describe("the statements over a posted month", () => {
       ["General Expenses", "$-7.00"],
       ["Net Income", money(ledger.income - ledger.expense)],
     ]);
-    expect(await income.stat("Revenue")).toBe(money(ledger.income));
-    expect(await income.stat("Net Income")).toBe("$28.00");
+    await expect.poll(() => income.stat("Revenue")).toBe(money(ledger.income));
+    await expect.poll(() => income.stat("Net Income")).toBe("$28.00");
     await screenshot(page, "report-income-statement");
 
     await page.getByRole("link", { name: "Back to Reports" }).click();
@@ -401,14 +401,14 @@ describe("the statements over a posted month", () => {
     await balance.openFromHub(hub, "Balance Sheet");
     await balance.text("Balanced — Assets equal Liabilities + Equity.").waitFor();
     // The chart's order, by name.
-    expect(await balance.lines("Assets")).toEqual([
+    await expect.poll(() => balance.lines("Assets")).toEqual([
       ["Accounts Receivable", "$20.00"],
       ["Cash", "$23.00"],
       ["Inventory", "$200.00"],
       ["Mobile Money", "$25.00"],
       ["Total Assets", money(ledger.asset)],
     ]);
-    expect(await balance.lines("Liabilities & Equity")).toEqual([
+    await expect.poll(() => balance.lines("Liabilities & Equity")).toEqual([
       ["Accounts Payable", "$80.00"],
       ["Total Liabilities", money(ledger.liability)],
       ["Owner's Equity", "$160.00"],
@@ -421,12 +421,12 @@ describe("the statements over a posted month", () => {
     const cash = new ReportPage(page, "Cash Flow");
     await cash.openFromHub(hub, "Cash Flow");
     await cash.text("Ending cash matches your real current balance — the numbers check out.").waitFor();
-    expect(await cash.stat("Beginning Cash")).toBe("$0.00");
-    expect(await cash.stat("Net Change")).toBe("+$48.00");
-    expect(await cash.stat("Ending Cash")).toBe(money(ledger.balanceOf(accounts.cash) + ledger.balanceOf(accounts.mobile)));
+    await expect.poll(() => cash.stat("Beginning Cash")).toBe("$0.00");
+    await expect.poll(() => cash.stat("Net Change")).toBe("+$48.00");
+    await expect.poll(() => cash.stat("Ending Cash")).toBe(money(ledger.balanceOf(accounts.cash) + ledger.balanceOf(accounts.mobile)));
     // Sales 45.00 + 15.00; the refund −15.00; the payment 10.00; the expense −7.00;
     // the transfer moves cash between the two accounts and nets to nothing.
-    expect(await cash.tableRows("Cash Movement by Activity")).toEqual([
+    await expect.poll(() => cash.tableRows("Cash Movement by Activity")).toEqual([
       ["Manual Entries", "$-7.00"],
       ["Payments Received", "+$10.00"],
       ["refund", "$-15.00"],
@@ -470,7 +470,7 @@ describe("the statements over a posted month", () => {
     await inventory
       .text("1 product in stock has no cost set — the total below is understated until it's corrected.")
       .waitFor();
-    expect(await inventory.tableRows("Inventory Valuation")).toEqual([
+    await expect.poll(() => inventory.tableRows("Inventory Valuation")).toEqual([
       ["Rice 5kg", "25", "0", "25", "$8.00", "$200.00"],
       ["Cooking Oil", "5", "0", "5", "$0.00 ⚠", "$0.00"],
       ["Total Inventory Value", "$200.00"],
@@ -567,10 +567,10 @@ describe("the exports", () => {
     const income = new ReportPage(page, "Income Statement");
     await income.openFromHub(hub, "Income Statement");
     await expect.poll(() => income.stat("Net Income")).toBe("$28.00");
-    expect(await income.warnings().allTextContents()).toEqual([
+    await expect.poll(() => income.warnings().allTextContents()).toEqual([
       "No Discounts account configured — discounts aren't separated and Export to Excel can't run until that's set in Settings.",
     ]);
-    expect(await income.button("Export to Excel").isDisabled()).toBe(true);
+    await expect.poll(() => income.button("Export to Excel").isDisabled()).toBe(true);
     await screenshot(page, "report-income-no-discount-account");
   });
 });
@@ -588,18 +588,18 @@ describe("a read that fails", () => {
     const aging = new ReportPage(page, "Customer Statements — AR Aging");
     await aging.openFromHub(hub, "Customer Statements");
     await aging.tryAgain().waitFor({ timeout: 20_000 });
-    expect(await aging.failure().textContent()).toContain("not logged in");
-    expect(await aging.text("No outstanding balances — everyone's paid up.").count()).toBe(0);
-    expect(await page.getByText("$0.00").count()).toBe(0);
+    await expect.poll(() => aging.failure().textContent()).toContain("not logged in");
+    await expect.poll(() => aging.text("No outstanding balances — everyone's paid up.").count()).toBe(0);
+    await expect.poll(() => page.getByText("$0.00").count()).toBe(0);
     await screenshot(page, "report-failed-load");
 
     const dashboard = new DashboardPage(page);
     await dashboard.open();
     await dashboard.failure().getByRole("button", { name: "Try again" }).waitFor({ timeout: 20_000 });
-    expect(await dashboard.failure().textContent()).toContain("not logged in");
-    expect(await dashboard.totalBalance().textContent()).toBe("—");
-    expect(await dashboard.stat("Total Revenue")).toBe("—");
-    expect(await page.getByText("$0.00").count()).toBe(0);
+    await expect.poll(() => dashboard.failure().textContent()).toContain("not logged in");
+    await expect.poll(() => dashboard.totalBalance().textContent()).toBe("—");
+    await expect.poll(() => dashboard.stat("Total Revenue")).toBe("—");
+    await expect.poll(() => page.getByText("$0.00").count()).toBe(0);
     await screenshot(page, "dashboard-failed-load");
 
     await bridge.invoke("login", { pin: user.pin });

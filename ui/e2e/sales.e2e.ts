@@ -92,19 +92,19 @@ async function journalCount(bridge: SignedIn["bridge"]): Promise<number> {
 describe("a sale's detail", () => {
   it("shows the lines and the totals the program recorded", async () => {
     const current = await withSale("bookkeeper");
-    expect(await current.screen.itemRows()).toEqual([
+    await expect.poll(() => current.screen.itemRows()).toEqual([
       ["Rice", "3", "$3.00", "", "$9.00"],
       ["Salt", "4", "$0.50", "", "$2.00"],
     ]);
     // $11.00 of goods, $1.00 off spread 82/18 cents, 5 % on $8.18 and $1.82.
-    expect(await current.screen.totals()).toEqual([
+    await expect.poll(() => current.screen.totals()).toEqual([
       ["Subtotal", "$11.00"],
       ["Discount", "-$1.00"],
       ["Tax (5%)", "$0.50"],
       ["Total", "$10.50"],
     ]);
     expect((await saleDetail(current)).total_cents).toBe(1050);
-    expect(await current.screen.accountSelect().textContent()).toBe("Cash");
+    await expect.poll(() => current.screen.accountSelect().textContent()).toBe("Cash");
   });
 });
 
@@ -119,13 +119,13 @@ describe("a partial refund", () => {
     await screen.history().waitFor();
     const [refund] = (await saleDetail(current)).refunds!;
     expect(refund).toMatchObject({ reason: "torn bag", gross_cents: 600 });
-    expect(await screen.refunds()).toEqual([
+    await expect.poll(() => screen.refunds()).toEqual([
       { headline: expect.stringMatching(/^\d{4}-\d{2}-\d{2} — "torn bag" · -\$\d+\.\d{2}$/), items: ["2 × Rice"] },
     ]);
     expect((await screen.refunds())[0].headline).toContain(`-$${(refund.total_cents / 100).toFixed(2)}`);
     // The fields are emptied and the line still has one to refund.
-    expect(await screen.refundQty("Rice").inputValue()).toBe("");
-    expect(await screen.form().getByLabel("Reason (optional)").inputValue()).toBe("");
+    await expect.poll(() => screen.refundQty("Rice").inputValue()).toBe("");
+    await expect.poll(() => screen.form().getByLabel("Reason (optional)").inputValue()).toBe("");
     await screenshot(current.page, "sale-detail-refunded");
 
     const sale = await saleDetail(current);
@@ -144,9 +144,8 @@ describe("a partial refund", () => {
     // Its receipt: the refunded line at the sale's price, the sale's discount
     // share given back and its tax, on screen and in the print area alike.
     await screen.openReceipt();
-    const rows = await screen.documentRows(screen.receipt());
     const cents = (value: number) => (value / 100).toFixed(2);
-    expect(rows).toEqual([
+    await expect.poll(() => screen.documentRows(screen.receipt())).toEqual([
       "Rice × 2 | -$6.00",
       "Subtotal | -$6.00",
       `Discount | +$${cents(refund.discount_cents)}`,
@@ -154,9 +153,10 @@ describe("a partial refund", () => {
       `Total Refunded | -$${cents(refund.total_cents)}`,
     ]);
     expect(refund.gross_cents - refund.discount_cents + refund.tax_cents).toBe(refund.total_cents);
-    expect(await screen.documentRows(screen.printArea())).toEqual(rows);
-    expect(await screen.receipt().textContent()).toContain(`Refund #${refund.id} for Sale #${current.saleId}`);
-    expect(await screen.receipt().textContent()).toContain("Reason: torn bag");
+    const rows = await screen.documentRows(screen.receipt());
+    await expect.poll(() => screen.documentRows(screen.printArea())).toEqual(rows);
+    await expect.poll(() => screen.receipt().textContent()).toContain(`Refund #${refund.id} for Sale #${current.saleId}`);
+    await expect.poll(() => screen.receipt().textContent()).toContain("Reason: torn bag");
     await screenshot(current.page, "sale-detail-refund-receipt");
     await current.page.evaluate(() => {
       const seen: string[] = [];
@@ -165,10 +165,10 @@ describe("a partial refund", () => {
     });
     const pageTitle = await current.page.title();
     await screen.receipt().getByRole("button", { name: "Print", exact: true }).click();
-    expect(await current.page.evaluate(() => (window as unknown as { printedTitles: string[] }).printedTitles)).toEqual([
+    await expect.poll(() => current.page.evaluate(() => (window as unknown as { printedTitles: string[] }).printedTitles)).toEqual([
       `Refund-${refund.id}`,
     ]);
-    expect(await current.page.title()).toBe(pageTitle);
+    await expect.poll(() => current.page.title()).toBe(pageTitle);
     await screen.receipt().getByRole("button", { name: "Close", exact: true }).first().click();
     await screen.receipt().waitFor({ state: "detached" });
 
@@ -176,8 +176,8 @@ describe("a partial refund", () => {
     await screen.refundQty("Rice").fill("1");
     await screen.process();
     await screen.text("fully refunded").waitFor();
-    expect((await screen.itemRows()).map((row) => row[3])).toEqual(["fully refunded", ""]);
-    expect((await screen.refunds()).map((box) => box.items)).toEqual([["1 × Rice"], ["2 × Rice"]]);
+    await expect.poll(async () => (await screen.itemRows()).map((row) => row[3])).toEqual(["fully refunded", ""]);
+    await expect.poll(async () => (await screen.refunds()).map((box) => box.items)).toEqual([["1 × Rice"], ["2 × Rice"]]);
     expect(await stockOf(current, current.rice)).toBe(20);
   });
 });
@@ -198,9 +198,9 @@ describe("a refused refund", () => {
     const current = await withSale(role);
     await current.screen.refundQty("Rice").fill(typed);
     await current.screen.process();
-    expect(await current.screen.refusal().textContent()).toMatch(refusal);
+    await expect.poll(() => current.screen.refusal().textContent()).toMatch(refusal);
     // What was typed stays for the correction.
-    expect(await current.screen.refundQty("Rice").inputValue()).toBe(typed);
+    await expect.poll(() => current.screen.refundQty("Rice").inputValue()).toBe(typed);
     await screenshot(current.page, `sale-detail-refused-${role}`);
 
     expect((await saleDetail(current)).refunds).toBeNull();
@@ -213,7 +213,7 @@ describe("a refused refund", () => {
     const current = await withSale("bookkeeper");
     await current.screen.refundQty("Rice").fill("1.5");
     await current.screen.refusal().getByText("the refund quantity of Rice must be a whole number", { exact: true }).waitFor();
-    expect(await current.screen.processButton().isDisabled()).toBe(true);
+    await expect.poll(() => current.screen.processButton().isDisabled()).toBe(true);
   });
 });
 
@@ -229,7 +229,7 @@ describe("reading the sale", () => {
     await current.shell.visit(`/sales/${current.saleId}`);
     // The read is retried three times (1 s, 2 s, 4 s) before it gives up.
     await current.screen.text("database is locked").waitFor({ timeout: 20_000 });
-    expect(await current.screen.text("Sale not found.").count()).toBe(0);
+    await expect.poll(() => current.screen.text("Sale not found.").count()).toBe(0);
     await screenshot(current.page, "sale-detail-failed");
     failing = false;
     await current.page.getByRole("button", { name: "Try again", exact: true }).click();

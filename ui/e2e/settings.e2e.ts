@@ -91,14 +91,15 @@ describe("saving", () => {
     await current.settings.openTab("Tax");
     await current.settings.fill("Tax rate (%)", "7.5");
     await current.settings.saveNow();
-    expect((await storedSettings(current)).tax_rate_bps).toBe(750);
+    // The button may read "Saving…" only after the save has been asked for.
+    await expect.poll(async () => (await storedSettings(current)).tax_rate_bps).toBe(750);
 
     // Shown from what is stored: a fresh page signs in again and reads it.
     await current.page.reload();
     await current.login.signIn(current.user.pin);
     await current.settings.open();
     await current.settings.openTab("Tax");
-    expect(await current.settings.field("Tax rate (%)").inputValue()).toBe("7.5");
+    await expect.poll(() => current.settings.field("Tax rate (%)").inputValue()).toBe("7.5");
     await screenshot(current.page, "settings-tax");
   });
 
@@ -108,13 +109,11 @@ describe("saving", () => {
     await current.settings.openTab("Inventory");
     await current.settings.fill("Threshold", "3");
     await current.settings.openTab("General");
-    expect(await current.settings.field("Business name").inputValue()).toBe("Hodan General Store");
+    await expect.poll(() => current.settings.field("Business name").inputValue()).toBe("Hodan General Store");
     await current.settings.openTab("Inventory");
     await current.settings.saveNow();
 
-    const stored = await storedSettings(current);
-    expect(stored.business_name).toBe("Hodan General Store");
-    expect(stored.low_stock_threshold).toBe(3);
+    await expect.poll(() => storedSettings(current)).toMatchObject({ business_name: "Hodan General Store", low_stock_threshold: 3 });
     // The header follows the saved name without a reload.
     await current.shell.header().getByText("Hodan General Store", { exact: true }).waitFor();
   });
@@ -126,32 +125,30 @@ describe("saving", () => {
 
     await current.settings.fill("Business name", "Hodan General Store");
     await current.settings.saveNow();
-    const stored = await storedSettings(current);
-    expect(stored.business_name).toBe("Hodan General Store");
-    expect(stored.low_stock_threshold).toBe(12);
+    await expect.poll(() => storedSettings(current)).toMatchObject({ business_name: "Hodan General Store", low_stock_threshold: 12 });
   });
 });
 
 describe("the display preferences", () => {
   it("apply at once and hold across a reload, before Settings is opened", async () => {
     const current = await openSettings();
-    expect(await current.settings.root()).toEqual({ dark: false, fontSize: "100%" });
+    await expect.poll(() => current.settings.root()).toEqual({ dark: false, fontSize: "100%" });
     await current.settings.theme("Dark").click();
     await current.settings.fontSize("Large").click();
-    expect(await current.settings.root()).toEqual({ dark: true, fontSize: "112.5%" });
+    await expect.poll(() => current.settings.root()).toEqual({ dark: true, fontSize: "112.5%" });
     await screenshot(current.page, "settings-general-dark");
 
     await current.page.reload();
     await current.login.heading().waitFor();
-    expect(await current.settings.root()).toEqual({ dark: true, fontSize: "112.5%" });
+    await expect.poll(() => current.settings.root()).toEqual({ dark: true, fontSize: "112.5%" });
     await current.login.signIn(current.user.pin);
     await current.settings.open();
-    expect(await current.settings.theme("Dark").getAttribute("aria-pressed")).toBe("true");
-    expect(await current.settings.fontSize("Large").getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(() => current.settings.theme("Dark").getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(() => current.settings.fontSize("Large").getAttribute("aria-pressed")).toBe("true");
 
     await current.settings.theme("Light").click();
     await current.settings.fontSize("Medium").click();
-    expect(await current.settings.root()).toEqual({ dark: false, fontSize: "100%" });
+    await expect.poll(() => current.settings.root()).toEqual({ dark: false, fontSize: "100%" });
     await screenshot(current.page, "settings-general");
   });
 });

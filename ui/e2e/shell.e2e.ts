@@ -56,9 +56,9 @@ describe("what each role is offered", () => {
     if (role === "cashier") await shell.visit("/products");
     await shell.posMode().waitFor();
 
-    expect(await shell.tabLabels()).toEqual(tabs);
-    expect(await shell.manageTitles()).toEqual(manage);
-    expect(await shell.sidebarTitles()).toEqual(direct);
+    await expect.poll(() => shell.tabLabels()).toEqual(tabs);
+    await expect.poll(() => shell.manageTitles()).toEqual(manage);
+    await expect.poll(() => shell.sidebarTitles()).toEqual(direct);
 
     // The program agrees with what was hidden.
     const suppliers = bridge.invoke("list_suppliers");
@@ -69,13 +69,13 @@ describe("what each role is offered", () => {
   it("shows the owner's shell with the business, the role and the Overview", async () => {
     const { shell, page, bridge } = await signIn("owner", { businessName: "Hodan's Corner Shop" });
     expect(shell.path()).toBe("/");
-    expect(await shell.businessName().textContent()).toBe("Hodan's Corner Shop");
+    await expect.poll(() => shell.businessName().textContent()).toBe("Hodan's Corner Shop");
     expect(((await bridge.invoke("get_settings")) as { business_name: string }).business_name).toBe(
       "Hodan's Corner Shop",
     );
-    expect(await shell.userMenu().getAttribute("aria-label")).toBe("Amina Warsame, Owner");
-    expect(await shell.userMenu().textContent()).toContain("Owner");
-    expect(await shell.activeTab().textContent()).toBe("Overview");
+    await expect.poll(() => shell.userMenu().getAttribute("aria-label")).toBe("Amina Warsame, Owner");
+    await expect.poll(() => shell.userMenu().textContent()).toContain("Owner");
+    await expect.poll(() => shell.activeTab().textContent()).toBe("Overview");
     await screenshot(page, "shell-owner");
 
     await shell.manageButton().click();
@@ -84,7 +84,7 @@ describe("what each role is offered", () => {
     await shell.page.getByRole("menuitem", { name: "Products" }).click();
     await shell.waitForPath("/products");
     await expect.poll(() => shell.manageButton().getAttribute("data-active")).toBe("true");
-    expect(await shell.activeTabLabel()).toBeNull();
+    await expect.poll(() => shell.activeTabLabel()).toBeNull();
 
     await shell.userMenu().click();
     await shell.menuItems().first().waitFor();
@@ -94,7 +94,7 @@ describe("what each role is offered", () => {
 
   it("shows Velmor while no business name is saved", async () => {
     const { shell, bridge } = await signIn("bookkeeper");
-    expect(await shell.businessName().textContent()).toBe("Velmor");
+    await expect.poll(() => shell.businessName().textContent()).toBe("Velmor");
     expect(((await bridge.invoke("get_settings")) as { business_name: string | null }).business_name).toBeNull();
   });
 });
@@ -129,11 +129,11 @@ describe("moving around", () => {
     await shell.posMode().click();
     await shell.exitPos().waitFor();
     expect(shell.path()).toBe("/pos");
-    expect(await shell.tabs().count()).toBe(0);
-    expect(await shell.manageButton().count()).toBe(0);
+    await expect.poll(() => shell.tabs().count()).toBe(0);
+    await expect.poll(() => shell.manageButton().count()).toBe(0);
     // No sidebar here, so the shortcut shows nothing.
     await page.keyboard.press("Control+b");
-    expect(await page.locator("aside").count()).toBe(0);
+    await expect.poll(() => page.locator("aside").count()).toBe(0);
     await screenshot(page, "shell-pos");
     await shell.exitPos().click();
     await shell.posMode().waitFor();
@@ -165,7 +165,7 @@ describe("a screen reached by its address", () => {
     const { shell, page, bridge } = await signIn("cashier");
     await shell.visit(path);
     await shell.heading(title).waitFor();
-    expect(await shell.refusal().textContent()).toBe(managerRefusal);
+    await expect.poll(() => shell.refusal().textContent()).toBe(managerRefusal);
     // The program refuses the screen's command before it reads any argument.
     await expect(bridge.invoke(command)).rejects.toThrow(managerRefusal);
     if (path === "/suppliers") await screenshot(page, "shell-refusal");
@@ -175,7 +175,7 @@ describe("a screen reached by its address", () => {
     const { shell } = await signIn("bookkeeper");
     await shell.visit("/suppliers");
     await shell.heading("Suppliers").waitFor();
-    expect(await shell.refusal().count()).toBe(0);
+    await expect.poll(() => shell.refusal().count()).toBe(0);
   });
 });
 
@@ -189,7 +189,7 @@ describe("signing out", () => {
     // The next user signs in on the same page.
     await login.signIn(session!.staff.bookkeeper.pin);
     await shell.posMode().waitFor();
-    expect(await shell.userMenu().getAttribute("aria-label")).toBe("Bashir Noor, Bookkeeper");
+    await expect.poll(() => shell.userMenu().getAttribute("aria-label")).toBe("Bashir Noor, Bookkeeper");
   });
 });
 
@@ -197,27 +197,27 @@ describe("the sidebar", () => {
   it("toggles between collapsed and expanded with Ctrl+B or Cmd+B", async () => {
     const { shell, page } = await signIn("owner");
     const width = async () => (await shell.sidebar().boundingBox())?.width;
-    expect(await shell.sidebarState()).toBe("collapsed");
-    expect(await width()).toBe(48);
+    await expect.poll(() => shell.sidebarState()).toBe("collapsed");
+    await expect.poll(() => width()).toBe(48);
     await page.keyboard.press("Control+b");
     await page.waitForFunction(() => document.querySelector("aside")?.getBoundingClientRect().width === 256);
-    expect(await shell.sidebarState()).toBe("expanded");
+    await expect.poll(() => shell.sidebarState()).toBe("expanded");
     await shell.page.getByRole("link", { name: "Activities" }).waitFor();
     await screenshot(page, "shell-sidebar-expanded");
     await page.keyboard.press("Meta+b");
     await page.waitForFunction(() => document.querySelector("aside")?.getBoundingClientRect().width === 48);
-    expect(await shell.sidebarState()).toBe("collapsed");
+    await expect.poll(() => shell.sidebarState()).toBe("collapsed");
   });
 
   it("slides in as a panel on a narrow window", async () => {
     const { shell, page } = await signIn("owner");
     await page.setViewportSize({ width: 700, height: 800 });
     await page.waitForFunction(() => document.querySelector("aside")?.getAttribute("data-state") === "closed");
-    expect(await shell.sidebarLinks().count()).toBe(0);
+    await expect.poll(() => shell.sidebarLinks().count()).toBe(0);
     await page.keyboard.press("Control+b");
     await page.waitForFunction(() => document.querySelector("aside")?.getAttribute("data-state") === "open");
     await page.waitForFunction(() => document.querySelector("aside")?.getBoundingClientRect().left === 0);
-    expect((await shell.sidebar().boundingBox())?.width).toBe(288);
+    await expect.poll(async () => (await shell.sidebar().boundingBox())?.width).toBe(288);
     await screenshot(page, "shell-narrow-panel");
     await shell.page.getByRole("link", { name: "Settings" }).click();
     await shell.waitForPath("/settings");

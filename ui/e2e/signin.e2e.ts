@@ -81,7 +81,7 @@ describe("the first run of a new primary", () => {
     await business.heading().waitFor();
     await business.text("This shows up on receipts, invoices, and everywhere else in the app.").waitFor();
     await business.text("No logo").waitFor();
-    expect(await business.logoButton().textContent()).toBe("Upload logo (optional)");
+    await expect.poll(() => business.logoButton().textContent()).toBe("Upload logo (optional)");
 
     // Each pick is stored at once and shown; a second replaces the first; a
     // cancelled dialog changes nothing.
@@ -93,18 +93,18 @@ describe("the first run of a new primary", () => {
       // "Selecting…" lasts until the settings have been read again.
       await expect.poll(() => business.logoButton().textContent()).toBe("Change logo");
       expect(await logoPath()).toBe(path.join(bridge.dataDir, copy));
-      expect(await business.logoImage().getAttribute("src")).toBe(
+      await expect.poll(() => business.logoImage().getAttribute("src")).toBe(
         "asset://localhost/" + encodeURIComponent(path.join(bridge.dataDir, copy)),
       );
     }
     await picked.remove();
 
     // Blanks alone are no name.
-    expect(await business.continueButton().isDisabled()).toBe(true);
+    await expect.poll(() => business.continueButton().isDisabled()).toBe(true);
     await business.name().fill("   ");
-    expect(await business.continueButton().isDisabled()).toBe(true);
+    await expect.poll(() => business.continueButton().isDisabled()).toBe(true);
     await business.name().fill("  Hodan's Corner Shop  ");
-    expect(await business.continueButton().isEnabled()).toBe(true);
+    await expect.poll(() => business.continueButton().isEnabled()).toBe(true);
     await screenshot(page, "business-setup");
     await business.continueButton().click();
 
@@ -113,12 +113,12 @@ describe("the first run of a new primary", () => {
     await firstUser
       .text("You're the first person here — this account is automatically the Owner.")
       .waitFor();
-    expect(await firstUser.createButton().isDisabled()).toBe(true);
+    await expect.poll(() => firstUser.createButton().isDisabled()).toBe(true);
     await firstUser.name().fill("Amina");
     await firstUser.pin().fill("12345");
-    expect(await firstUser.createButton().isDisabled()).toBe(true);
+    await expect.poll(() => firstUser.createButton().isDisabled()).toBe(true);
     await firstUser.pin().fill("123456");
-    expect(await firstUser.createButton().isEnabled()).toBe(true);
+    await expect.poll(() => firstUser.createButton().isEnabled()).toBe(true);
     await screenshot(page, "first-user");
     await firstUser.createButton().click();
 
@@ -136,8 +136,8 @@ describe("the first run of a new primary", () => {
     const shell = new ShellPage(page);
     await shell.posMode().waitFor();
     expect(shell.path()).toBe("/");
-    expect(await shell.businessName().textContent()).toBe("Hodan's Corner Shop");
-    expect(await shell.userMenu().getAttribute("aria-label")).toBe("Amina, Owner");
+    await expect.poll(() => shell.businessName().textContent()).toBe("Hodan's Corner Shop");
+    await expect.poll(() => shell.userMenu().getAttribute("aria-label")).toBe("Amina, Owner");
   });
 
   it("shows the settings' refusal under the name and keeps it for another try", async () => {
@@ -150,7 +150,7 @@ describe("the first run of a new primary", () => {
     await business.saveName("Hodan's Corner Shop");
     await business.text("invalid input: disk is full").waitFor();
     await business.heading().waitFor();
-    expect(await business.name().inputValue()).toBe("Hodan's Corner Shop");
+    await expect.poll(() => business.name().inputValue()).toBe("Hodan's Corner Shop");
     expect((await settings()).business_name).toBeNull();
   });
 });
@@ -165,9 +165,9 @@ describe("the first-user screen", () => {
     const firstUser = new FirstUserPage(page);
     await firstUser.pin().focus();
     await firstUser.pin().fill("12-34 56-78");
-    expect(await firstUser.pin().inputValue()).toBe("123456");
+    await expect.poll(() => firstUser.pin().inputValue()).toBe("123456");
     await firstUser.pin().pressSequentially("9a");
-    expect(await firstUser.pin().inputValue()).toBe("123456");
+    await expect.poll(() => firstUser.pin().inputValue()).toBe("123456");
   });
 
   it.each([
@@ -186,8 +186,8 @@ describe("the first-user screen", () => {
     const firstUser = new FirstUserPage(page);
     await firstUser.create("   ", "246810");
     await firstUser.text("invalid input: name must not be empty").waitFor();
-    expect(await firstUser.name().inputValue()).toBe("   ");
-    expect(await firstUser.pin().inputValue()).toBe("246810");
+    await expect.poll(() => firstUser.name().inputValue()).toBe("   ");
+    await expect.poll(() => firstUser.pin().inputValue()).toBe("246810");
     expect(await bridge.invoke("needs_first_user_setup")).toBe(true);
   });
 });
@@ -217,7 +217,7 @@ describe("the PIN login", () => {
   ])("signs in $how with the sixth digit", async ({ enter }) => {
     await enter("11235");
     await login.waitForDots(5);
-    expect(await login.heading().isVisible()).toBe(true);
+    await expect.poll(() => login.heading().isVisible()).toBe(true);
     await enter("8");
     await expectSignedInAsCashier();
   });
@@ -229,7 +229,7 @@ describe("the PIN login", () => {
     await screenshot(page, "pin-login-refused");
     // The refusal stays until the next sixth digit.
     await login.tapPin("11235");
-    expect(await login.text("invalid input: incorrect PIN").isVisible()).toBe(true);
+    await expect.poll(() => login.text("invalid input: incorrect PIN").isVisible()).toBe(true);
     await login.tapPin("8");
     await expectSignedInAsCashier();
   });
@@ -243,7 +243,7 @@ describe("the PIN login", () => {
     // Nothing to remove, and nothing else counts.
     await page.keyboard.press("Backspace");
     for (const key of ["a", "Enter", "Space", "Control+1"]) await page.keyboard.press(key);
-    expect(await login.filledDots()).toBe(0);
+    await expect.poll(() => login.filledDots()).toBe(0);
     await login.typePin("112358");
     await expectSignedInAsCashier();
   });

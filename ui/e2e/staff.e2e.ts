@@ -48,15 +48,15 @@ describe("staff accounts", () => {
     const current = await openStaff();
     await current.screen.addStaff("Hodan Yusuf", "424242", "Bookkeeper");
     await current.screen.row("Hodan Yusuf").waitFor();
-    expect(await current.screen.name().inputValue()).toBe("");
-    expect(await current.screen.pin().inputValue()).toBe("");
-    expect(await current.screen.role().textContent()).toBe("Bookkeeper");
+    await expect.poll(() => current.screen.name().inputValue()).toBe("");
+    await expect.poll(() => current.screen.pin().inputValue()).toBe("");
+    await expect.poll(() => current.screen.role().textContent()).toBe("Bookkeeper");
     expect(await member(current, "Hodan Yusuf")).toMatchObject({ role: "bookkeeper", is_active: true });
 
     const before = (await listed(current)).length;
     await current.screen.addStaff("Ifrah Ahmed", current.staff.owner.pin, "Cashier");
     await current.screen.text(inUse).waitFor();
-    expect(await current.screen.name().inputValue()).toBe("Ifrah Ahmed");
+    await expect.poll(() => current.screen.name().inputValue()).toBe("Ifrah Ahmed");
     expect((await listed(current)).length).toBe(before);
     await screenshot(current.page, "staff");
   });
@@ -66,11 +66,11 @@ describe("staff accounts", () => {
     const cashier = current.staff.cashier;
     // The signed-in owner's own row offers no way out.
     await current.screen.row(current.user.name).waitFor();
-    expect(await current.screen.rowButton(current.user.name, "Deactivate").count()).toBe(0);
+    await expect.poll(() => current.screen.rowButton(current.user.name, "Deactivate").count()).toBe(0);
 
     await current.screen.deactivate(cashier.name);
     await current.screen.rowButton(cashier.name, "Reactivate").waitFor();
-    expect(await current.screen.status(cashier.name)).toBe("Deactivated");
+    await expect.poll(() => current.screen.status(cashier.name)).toBe("Deactivated");
     expect(await member(current, cashier.name)).toMatchObject({ is_active: false });
 
     // A PIN an active member uses is refused here too.
@@ -80,7 +80,7 @@ describe("staff accounts", () => {
 
     await current.screen.reactivate(cashier.name, "975310");
     await current.screen.rowButton(cashier.name, "Deactivate").waitFor();
-    expect(await current.screen.status(cashier.name)).toBe("Active");
+    await expect.poll(() => current.screen.status(cashier.name)).toBe("Active");
     expect(await member(current, cashier.name)).toMatchObject({ is_active: true });
 
     // Signing in afresh with the new PIN: a cashier starts at the register.

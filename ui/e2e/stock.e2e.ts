@@ -71,8 +71,8 @@ describe("adjusting stock", () => {
     await quantity.fill("4");
     await screen.choose(screen.field("adjust-account"), "Cash");
     await screen.submit("Apply adjustment", "Saving…");
-    expect(await quantity.inputValue()).toBe("");
-    expect(await apply.isDisabled()).toBe(true);
+    await expect.poll(() => quantity.inputValue()).toBe("");
+    await expect.poll(() => apply.isDisabled()).toBe(true);
 
     await screen.choose(screen.panel().getByLabel("Direction"), "Stock out");
     await screen.choose(screen.field("adjust-reason"), "Correction (fix a miscount)");
@@ -88,15 +88,15 @@ describe("adjusting stock", () => {
       ["correction", -3],
       ["purchase", 4],
     ]);
-    expect((await screen.history()).slice(0, 2)).toEqual([
+    await expect.poll(async () => (await screen.history()).slice(0, 2)).toEqual([
       { reason: "Correction", change: "-3" },
       { reason: "Purchase", change: "+4" },
     ]);
     // The direction and reason stay for the next adjustment.
-    expect(await screen.panel().getByLabel("Direction").textContent()).toBe("Stock out");
+    await expect.poll(() => screen.panel().getByLabel("Direction").textContent()).toBe("Stock out");
     await screenshot(current.page, "products-adjust");
     await screen.closePanel();
-    expect((await screen.cells("Maize flour"))[3]).toBe("11");
+    await expect.poll(async () => (await screen.cells("Maize flour"))[3]).toBe("11");
   });
 
   it.each([
@@ -115,7 +115,7 @@ describe("adjusting stock", () => {
       await screen.choose(screen.field("adjust-account"), direction === "Stock in" ? "Cash" : "Cost of Goods Sold");
     }
     await screen.submit("Apply adjustment", "Saving…");
-    expect(await screen.refusal().textContent()).toBe(message);
+    await expect.poll(() => screen.refusal().textContent()).toBe(message);
     expect(await stored(current, current.id)).toMatchObject({ stock_qty: 10 });
     expect(await movements(current, current.id)).toEqual([]);
   });
@@ -132,7 +132,7 @@ describe("adjusting stock", () => {
     await screen.submit("Apply adjustment", "Saving…");
     await screen.refusal().waitFor();
     await screenshot(current.page, "products-adjust-refused");
-    expect(await screen.panel().getByPlaceholder("Quantity").inputValue()).toBe("11");
+    await expect.poll(() => screen.panel().getByPlaceholder("Quantity").inputValue()).toBe("11");
     expect(await stored(current, current.id)).toMatchObject({ stock_qty: 10 });
   });
 });
@@ -148,7 +148,7 @@ describe("transferring stock", () => {
     await screen.submit("Transfer", "Transferring…");
     await screen.panel().getByRole("cell", { name: "+5", exact: true }).waitFor();
     expect(await stored(current, current.id)).toMatchObject({ stock_qty: 5, warehouse_qty: 5 });
-    expect(await screen.history()).toEqual([
+    await expect.poll(() => screen.history()).toEqual([
       { reason: "Transfer", change: expect.stringMatching(/^[-+]5$/) },
       { reason: "Transfer", change: expect.stringMatching(/^[-+]5$/) },
     ]);
@@ -167,7 +167,7 @@ describe("transferring stock", () => {
     await screen.refusal().waitFor();
     expect(await stored(current, current.id)).toMatchObject({ stock_qty: 7, warehouse_qty: 3 });
     await screen.closePanel();
-    expect(await screen.cells("Maize flour")).toEqual(["Maize flour", "9.00", "0.00", "7", "0.00", "3", "0.00", "Actions for Maize flour"]);
+    await expect.poll(() => screen.cells("Maize flour")).toEqual(["Maize flour", "9.00", "0.00", "7", "0.00", "3", "0.00", "Actions for Maize flour"]);
   });
 
   it.each([
@@ -178,7 +178,7 @@ describe("transferring stock", () => {
     await current.screen.rowAction("Maize flour", "Transfer stock");
     await current.screen.panel().getByPlaceholder("Quantity").fill(typed);
     await current.screen.submit("Transfer", "Transferring…");
-    expect(await current.screen.refusal().textContent()).toBe(message);
+    await expect.poll(() => current.screen.refusal().textContent()).toBe(message);
     expect(await stored(current, current.id)).toMatchObject({ stock_qty: 10, warehouse_qty: 0 });
   });
 });

@@ -51,8 +51,8 @@ describe("adding a supplier", () => {
     await current.screen.add({ name: "Berbera Traders", phone: "   " });
     await current.screen.row("Berbera Traders").waitFor();
 
-    expect(await current.screen.cells("Juba Wholesale")).toEqual(["Juba Wholesale", "+252 61 555 0100", "0.00"]);
-    expect(await current.screen.cells("Berbera Traders")).toEqual(["Berbera Traders", "—", "0.00"]);
+    await expect.poll(() => current.screen.cells("Juba Wholesale")).toEqual(["Juba Wholesale", "+252 61 555 0100", "0.00"]);
+    await expect.poll(() => current.screen.cells("Berbera Traders")).toEqual(["Berbera Traders", "—", "0.00"]);
     await current.screen.text("2 suppliers").waitFor();
     await screenshot(current.page, "suppliers-list");
 
@@ -67,7 +67,7 @@ describe("adding a supplier", () => {
     const current = await openSuppliers();
     await current.screen.add({ name: "   ", phone: "+252 61 555 0100" });
     await current.screen.panel().getByLabel("Phone (optional)").waitFor();
-    expect(await current.screen.panel().getByLabel("Opening balance (optional)").count()).toBe(0);
+    await expect.poll(() => current.screen.panel().getByLabel("Opening balance (optional)").count()).toBe(0);
     await screenshot(current.page, "suppliers-add-panel");
     expect(await suppliers(current)).toEqual([]);
   });

@@ -13,5 +13,8 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A figure re-read after a command may take a while on a slow machine;
+    // a poll waits as long as a page's own wait for an element does.
+    expect: { poll: { timeout: 15_000 } },
   },
 });

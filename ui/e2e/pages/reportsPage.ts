@@ -89,9 +89,15 @@ export class ReportPage {
         await dialog.waitFor({ state: "detached" });
         return;
       }
-      const shown = await dialog.locator("[role=gridcell]:not([data-outside])").first().getAttribute("data-day");
+      const firstDay = "[data-radix-popper-content-wrapper] [role=gridcell]:not([data-outside])";
+      const shown = await dialog.locator(firstDay).first().getAttribute("data-day");
       const direction = (shown ?? "") > isoDate ? "Previous" : "Next";
       await dialog.getByRole("button", { name: `Go to the ${direction} Month` }).click();
+      // The next look is at the month turned to, not the one still drawn.
+      await this.page.waitForFunction(
+        ([selector, before]) => document.querySelector(selector as string)?.getAttribute("data-day") !== before,
+        [firstDay, shown],
+      );
     }
     throw new Error(`the ${label} calendar never showed ${isoDate}`);
   }

@@ -20,7 +20,10 @@ export class SuppliersPage {
     await this.page.getByRole("table").waitFor();
   }
 
+  // Starts from the list: a panel still closing from the last add holds a
+  // button of the same name.
   async add(supplier: { name: string; phone?: string }) {
+    await this.panel().waitFor({ state: "detached" });
     await this.page.getByRole("button", { name: "Add supplier", exact: true }).click();
     await this.panel().getByLabel("Name", { exact: true }).fill(supplier.name);
     await this.panel().getByLabel("Phone (optional)").fill(supplier.phone ?? "");
