@@ -106,6 +106,9 @@ async function openRegister(
   // A cashier starts on the register, which read the catalogue before it was stocked.
   if (role === "cashier") await session.shell.visit("/products");
   await register.open();
+  // A scan looks in the catalogue shown, which may be one read before the
+  // products were made until the register's own read comes back.
+  for (const product of products) await register.grid().getByRole("button").filter({ hasText: product.name }).first().waitFor();
   return { ...session, register };
 }
 
@@ -115,8 +118,10 @@ const saleDetail = async (current: SignedIn, saleId: number) =>
 const listed = async (current: SignedIn, name: string) =>
   ((await current.bridge.invoke("list_products")) as ListedProduct[]).find((product) => product.name === name)!;
 
-const saleIdOnReceipt = async (register: RegisterPage) =>
-  Number(/Sale #(\d+)/.exec((await register.receipt().textContent()) ?? "")?.[1]);
+const saleIdOnReceipt = async (register: RegisterPage) => {
+  await register.receipt().getByText(/Sale #\d+/).first().waitFor();
+  return Number(/Sale #(\d+)/.exec((await register.receipt().textContent()) ?? "")?.[1]);
+};
 
 const TEA = { name: "Tea", sku: "TEA-1", price: 999, cost: 400, stock: 10 };
 const RICE = { name: "Rice 5kg", sku: "RICE-5", price: 1250, cost: 800, stock: 5, taxable: false };

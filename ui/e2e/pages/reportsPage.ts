@@ -82,6 +82,7 @@ export class ReportPage {
   async pick(label: string, isoDate: string) {
     await this.button(label).click();
     const dialog = this.page.locator("[data-radix-popper-content-wrapper]");
+    await dialog.locator("[role=gridcell]").first().waitFor();
     for (let step = 0; step < 36; step += 1) {
       const day = dialog.locator(`[role=gridcell][data-day="${isoDate}"]:not([data-outside]) button`);
       if ((await day.count()) > 0) {
@@ -89,13 +90,14 @@ export class ReportPage {
         await dialog.waitFor({ state: "detached" });
         return;
       }
-      const firstDay = "[data-radix-popper-content-wrapper] [role=gridcell]:not([data-outside])";
+      const firstDay = "[role=gridcell]:not([data-outside])";
       const shown = await dialog.locator(firstDay).first().getAttribute("data-day");
       const direction = (shown ?? "") > isoDate ? "Previous" : "Next";
       await dialog.getByRole("button", { name: `Go to the ${direction} Month` }).click();
       // The next look is at the month turned to, not the one still drawn.
       await this.page.waitForFunction(
-        ([selector, before]) => document.querySelector(selector as string)?.getAttribute("data-day") !== before,
+        ([selector, before]) =>
+          document.querySelector(`[data-radix-popper-content-wrapper] ${selector}`)?.getAttribute("data-day") !== before,
         [firstDay, shown],
       );
     }
