@@ -26,6 +26,7 @@ namespace shop {
 
 namespace {
 
+using repositories::insert_linked_journal_entry;
 using repositories::update_one_row;
 
 using db::Connection;
@@ -205,13 +206,11 @@ Result<void> InvoiceRepo::send_invoice(const PricedInvoice& priced, const Journa
             if (!captured) return std::unexpected(captured.error());
         }
 
-        auto entry_id = db::insert_journal_entry(connection, entry, journal_lines);
-        if (!entry_id) return std::unexpected(entry_id.error());
-        if (auto sent =
-                update_one_row(connection, "UPDATE invoices SET status = 'sent', journal_entry_id = ?1 WHERE id = ?2",
-                               {*entry_id, invoice_id});
-            !sent) {
-            return sent;
+        if (auto posted = insert_linked_journal_entry(
+                connection, entry, journal_lines,
+                "UPDATE invoices SET status = 'sent', journal_entry_id = ?1 WHERE id = ?2", invoice_id);
+            !posted) {
+            return posted;
         }
         return change_balance(connection, header->customer_id, header->total_cents);
     });
@@ -290,13 +289,11 @@ Result<std::int64_t> InvoiceRepo::record_payment(const NewPayment& payment, cons
             }
         }
 
-        auto entry_id = db::insert_journal_entry(
-            connection, journal_entry_with_source(entry, JournalSourceType::Payment, payment_id), journal_lines);
-        if (!entry_id) return std::unexpected(entry_id.error());
-        if (auto linked = update_one_row(connection, "UPDATE payments SET journal_entry_id = ?1 WHERE id = ?2",
-                                         {*entry_id, payment_id});
-            !linked) {
-            return std::unexpected(linked.error());
+        if (auto posted = insert_linked_journal_entry(
+                connection, journal_entry_with_source(entry, JournalSourceType::Payment, payment_id), journal_lines,
+                "UPDATE payments SET journal_entry_id = ?1 WHERE id = ?2", payment_id);
+            !posted) {
+            return std::unexpected(posted.error());
         }
         auto lowered = checked_sub(0, payment.amount_cents);
         if (!lowered) return std::unexpected(lowered.error());
@@ -377,12 +374,11 @@ Result<std::int64_t> InvoiceRepo::record_credit_note(const NewCreditNoteInput& c
             }
         }
 
-        auto entry_id = db::insert_journal_entry(connection, entry, journal_lines);
-        if (!entry_id) return std::unexpected(entry_id.error());
-        if (auto linked = update_one_row(connection, "UPDATE credit_notes SET journal_entry_id = ?1 WHERE id = ?2",
-                                         {*entry_id, credit_note_id});
-            !linked) {
-            return std::unexpected(linked.error());
+        if (auto posted = insert_linked_journal_entry(
+                connection, entry, journal_lines,
+                "UPDATE credit_notes SET journal_entry_id = ?1 WHERE id = ?2", credit_note_id);
+            !posted) {
+            return std::unexpected(posted.error());
         }
         auto customer_id = repositories::query_invoice_customer_id(connection, invoice_id);
         if (!customer_id) return std::unexpected(customer_id.error());

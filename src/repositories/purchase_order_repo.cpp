@@ -14,7 +14,6 @@
 #include <type_traits>
 
 #include "db/embedded_scripts.hpp"
-#include "db/journal_insert.hpp"
 #include "db/stored_text.hpp"
 #include "domain/document_rules.hpp"
 #include "domain/money.hpp"
@@ -29,6 +28,7 @@ namespace shop {
 namespace {
 
 using repositories::execute_script;
+using repositories::insert_linked_journal_entry;
 using repositories::query_script_rows;
 using repositories::read_columns;
 using repositories::update_one_row;
@@ -272,14 +272,11 @@ Result<void> PurchaseOrderRepo::receive_purchase_order(const PurchaseOrder& pric
             }
         }
 
-        auto entry_id = db::insert_journal_entry(connection, entry, lines);
-        if (!entry_id) return std::unexpected(entry_id.error());
-        if (auto marked = update_one_row(connection,
-                                         "UPDATE purchase_orders SET status = 'received', journal_entry_id = ?1 "
-                                         "WHERE id = ?2",
-                                         {*entry_id, po_id});
-            !marked) {
-            return marked;
+        if (auto posted = insert_linked_journal_entry(
+                connection, entry, lines,
+                "UPDATE purchase_orders SET status = 'received', journal_entry_id = ?1 WHERE id = ?2", po_id);
+            !posted) {
+            return posted;
         }
 
         if (auto fits = check_balance_change(connection, supplier_id, (*stored)->total_cents); !fits) return fits;
@@ -361,13 +358,11 @@ Result<std::int64_t> PurchaseOrderRepo::record_purchase_order_return(const NewPu
             }
         }
 
-        auto entry_id = db::insert_journal_entry(connection, entry, lines);
-        if (!entry_id) return std::unexpected(entry_id.error());
-        if (auto linked =
-                update_one_row(connection, "UPDATE purchase_order_returns SET journal_entry_id = ?1 WHERE id = ?2",
-                               {*entry_id, return_id});
-            !linked) {
-            return std::unexpected(linked.error());
+        if (auto posted = insert_linked_journal_entry(
+                connection, entry, lines,
+                "UPDATE purchase_order_returns SET journal_entry_id = ?1 WHERE id = ?2", return_id);
+            !posted) {
+            return std::unexpected(posted.error());
         }
 
         const std::int64_t amount = amount_owed_less(lines);

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "db/embedded_scripts.hpp"
-#include "db/journal_insert.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
 #include "domain/stock_rules.hpp"
@@ -27,6 +26,7 @@ namespace shop {
 namespace {
 
 using repositories::execute_script;
+using repositories::insert_linked_journal_entry;
 using repositories::query_script_rows;
 using repositories::read_columns;
 using repositories::update_one_row;
@@ -227,13 +227,11 @@ Result<std::int64_t> SalesRepo::record_sale(const NewSaleInput& sale, const std:
             }
         }
 
-        auto entry_id = db::insert_journal_entry(
-            connection, journal_entry_with_source(entry, JournalSourceType::Sale, sale_id), journal_lines);
-        if (!entry_id) return std::unexpected(entry_id.error());
-        if (auto linked = update_one_row(connection, "UPDATE sales SET journal_entry_id = ?1 WHERE id = ?2",
-                                         {*entry_id, sale_id});
-            !linked) {
-            return std::unexpected(linked.error());
+        if (auto posted = insert_linked_journal_entry(
+                connection, journal_entry_with_source(entry, JournalSourceType::Sale, sale_id), journal_lines,
+                "UPDATE sales SET journal_entry_id = ?1 WHERE id = ?2", sale_id);
+            !posted) {
+            return std::unexpected(posted.error());
         }
         return sale_id;
     });
@@ -264,13 +262,11 @@ Result<std::int64_t> SalesRepo::record_refund(const NewRefundInput& refund, cons
             }
         }
 
-        auto entry_id = db::insert_journal_entry(
-            connection, journal_entry_with_source(entry, JournalSourceType::Refund, refund_id), journal_lines);
-        if (!entry_id) return std::unexpected(entry_id.error());
-        if (auto linked = update_one_row(connection, "UPDATE refunds SET journal_entry_id = ?1 WHERE id = ?2",
-                                         {*entry_id, refund_id});
-            !linked) {
-            return std::unexpected(linked.error());
+        if (auto posted = insert_linked_journal_entry(
+                connection, journal_entry_with_source(entry, JournalSourceType::Refund, refund_id), journal_lines,
+                "UPDATE refunds SET journal_entry_id = ?1 WHERE id = ?2", refund_id);
+            !posted) {
+            return std::unexpected(posted.error());
         }
         return refund_id;
     });

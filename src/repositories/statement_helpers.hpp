@@ -12,10 +12,12 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "db/embedded_scripts.hpp"
+#include "db/journal_insert.hpp"
 #include "db/sqlite.hpp"
 #include "domain/error.hpp"
 
@@ -92,6 +94,17 @@ inline Result<void> update_one_row(db::Connection& connection, std::string_view 
     if (!changed) return std::unexpected(changed.error());
     if (*changed != 1) return repository_error(std::string(db::no_rows_message));
     return {};
+}
+
+// Posts the entry through insert_journal_entry, then writes its id into the
+// one document row that `link_statement` names (?1 the entry's id, ?2 the
+// document's id), so a document is never left without the entry it posted.
+inline Result<void> insert_linked_journal_entry(db::Connection& connection, const JournalEntry& entry,
+                                                const std::vector<JournalLine>& lines,
+                                                std::string_view link_statement, std::int64_t document_id) {
+    auto entry_id = db::insert_journal_entry(connection, entry, lines);
+    if (!entry_id) return std::unexpected(entry_id.error());
+    return update_one_row(connection, link_statement, {*entry_id, document_id});
 }
 
 // A composed statement: the script with its one mark replaced. The
