@@ -23,7 +23,7 @@ Result<std::vector<AuthorizedDevice>> AuthorizedDeviceRepo::list_devices() {
     return connection_.with_connection([](db::Connection& connection) {
         return db::query_rows_sql(connection,
                                   "SELECT id, device_name, created_at, revoked FROM authorized_devices "
-                                  "ORDER BY created_at DESC",
+                                  "ORDER BY created_at DESC, id DESC",
                                   {}, repositories::device_from_row);
     });
 }

@@ -17,4 +17,4 @@ WHERE n.matched_type IS NULL
   AND (n.amount_cents = ?2
        OR (REPLACE(REPLACE(c.phone, ' ', ''), '-', '') = n.sender_number
            AND (julianday(?3) - julianday(n.received_at)) * 24 <= 48))
-ORDER BY n.received_at DESC
+ORDER BY n.received_at DESC, n.id DESC

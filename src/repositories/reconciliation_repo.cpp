@@ -139,7 +139,7 @@ Result<Page<MobileMoneyTransaction>> ReconciliationRepo::get_mobile_money_transa
         const std::size_t limit_parameter = clause.next_parameter();
         const std::string statement = fmt::format(
             "SELECT src, id, tx_date, tx_amount, tx_reference, is_reconciled FROM ({}) combined\n    {} "
-            "ORDER BY tx_date DESC LIMIT ?{} OFFSET ?{}",
+            "ORDER BY tx_date DESC, src DESC, id DESC LIMIT ?{} OFFSET ?{}",
             repositories::mobile_money_union, clause.text, limit_parameter, limit_parameter + 1);
         auto items = db::query_rows_sql(connection, statement, page_values(clause, *window), transaction_from_row);
         if (!items) return std::unexpected(items.error());
@@ -219,7 +219,7 @@ Result<Page<SmsPaymentNotification>> ReconciliationRepo::get_pending_sms_payment
         const std::size_t limit_parameter = clause.next_parameter();
         const std::string statement = fmt::format(
             "SELECT id, amount_cents, sender_number, sms_timestamp, idempotency_key, matched_sale_id, received_at\n"
-            "FROM sms_payment_notifications {}\n    ORDER BY received_at DESC LIMIT ?{} OFFSET ?{}",
+            "FROM sms_payment_notifications {}\n    ORDER BY received_at DESC, id DESC LIMIT ?{} OFFSET ?{}",
             clause.text, limit_parameter, limit_parameter + 1);
         auto items = db::query_rows_sql(connection, statement, page_values(clause, *window), notification_from_row);
         if (!items) return std::unexpected(items.error());

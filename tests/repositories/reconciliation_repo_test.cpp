@@ -171,6 +171,44 @@ TEST_F(ReconciliationRepoTest, PagesCountEveryMatchAndRefuseBadBounds) {
     }
 }
 
+// Rows of one date come in one fixed order on every page, so paging through
+// them shows each once, whatever the page size.
+TEST_F(ReconciliationRepoTest, PagesCutOneOrderThroughRowsOfOneDate) {
+    std::vector<std::int64_t> pending_newest_first;
+    std::vector<std::string> sales;
+    std::vector<std::string> payments;
+    for (int n = 0; n < 3; ++n) {
+        pending_newest_first.insert(pending_newest_first.begin(), notify(100 + n, "0612", "2026-03-01 10:00:00"));
+        sales.insert(sales.begin(), fmt::format("sale {}", add_sale("mobile_money", 100 + n, "2026-03-01")));
+        payments.insert(payments.begin(),
+                        fmt::format("payment {}", add_payment("mobile_money", 200 + n, "2026-03-01")));
+    }
+    // Within a date the sales come before the payments.
+    std::vector<std::string> transactions_newest_first = sales;
+    transactions_newest_first.insert(transactions_newest_first.end(), payments.begin(), payments.end());
+    pending_newest_first.push_back(notify(99, "0612", "2026-02-01 10:00:00"));
+    transactions_newest_first.push_back(fmt::format("sale {}", add_sale("mobile_money", 99, "2026-02-01")));
+
+    EXPECT_EQ(ids(repo_.list_pending_sms_payments().value()), pending_newest_first);
+    EXPECT_EQ(sources(repo_.list_mobile_money_transactions().value()), transactions_newest_first);
+    for (const std::int64_t size : {1, 2, 3, 5}) {
+        SCOPED_TRACE(size);
+        std::vector<std::int64_t> pending;
+        std::vector<std::string> transactions;
+        for (std::int64_t number = 1; number <= 8; ++number) {
+            PageRequest page = request();
+            page.page = number;
+            page.page_size = size;
+            for (auto id : ids(repo_.get_pending_sms_payments_page(page).value().items)) pending.push_back(id);
+            for (auto& source : sources(repo_.get_mobile_money_transactions_page(page).value().items)) {
+                transactions.push_back(source);
+            }
+        }
+        EXPECT_EQ(pending, pending_newest_first);
+        EXPECT_EQ(transactions, transactions_newest_first);
+    }
+}
+
 TEST_F(ReconciliationRepoTest, MatchingSetsTheMatchAndTheSalesMarkTogether) {
     const auto notification = notify(1250, "0612", "2026-03-01 10:00:00");
     const auto sale = add_sale("mobile_money", 1250);
