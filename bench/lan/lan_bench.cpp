@@ -9,6 +9,9 @@
 //
 // The token reaches wrk through a script in the bench's own folder and h2load
 // through its command line; it is never printed.
+//
+// `lan_bench --without-ledger` leaves out the large ledger and the run beside
+// the trial balance, for quick runs of the other lines.
 #include <fmt/format.h>
 
 #include <unistd.h>
@@ -308,14 +311,14 @@ void add_user(AppState& state, std::string name, std::string_view pin, UserRole 
     if (!id) stop(id.error().display());
 }
 
-int run(const std::filesystem::path& folder) {
+int run(const std::filesystem::path& folder, bool with_ledger) {
     auto opened = db::open_database(folder / "harbek.sqlite");
     if (!opened) stop(opened.error().display());
     db::SharedConnection shared(std::move(*opened));
     const auto build_start = std::chrono::steady_clock::now();
-    build_ledger(shared);
+    if (with_ledger) build_ledger(shared);
     fill_products(shared);
-    fmt::print("build_ledger_and_products: {:.1f} s\n",
+    fmt::print("{}: {:.1f} s\n", with_ledger ? "build_ledger_and_products" : "build_products",
                std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count());
 
     auto state = make_primary_state(std::move(shared), std::make_shared<SystemClock>());
@@ -370,6 +373,7 @@ int run(const std::filesystem::path& folder) {
         run_h2load(folder, port, "/invoke/get_product_page", page_body, till, "lan_product_page_http2");
     print("lan_product_page_http2", page_http2);
     print_ratio("lan_product_page_http2", page_http2, bare_http2);
+    if (!with_ledger) return 0;
 
     // The report loop runs on its own device until the ping run is over.
     std::atomic<int> reports{0};
@@ -410,7 +414,13 @@ int run(const std::filesystem::path& folder) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const bool with_ledger = arguments.empty();
+    if (!with_ledger && (arguments.size() != 1 || arguments.front() != "--without-ledger")) {
+        fmt::print(stderr, "usage: lan_bench [--without-ledger]\n");
+        return 2;
+    }
     for (const std::string_view tool : {"wrk", "h2load"}) {
         if (!on_path(tool)) {
             fmt::print(stderr,
@@ -428,7 +438,7 @@ int main() {
     const std::filesystem::path folder = pattern;
     int status = 1;
     try {
-        status = run(folder);
+        status = run(folder, with_ledger);
     } catch (const std::exception& error) {
         fmt::print(stderr, "lan_bench: {}\n", error.what());
     }
