@@ -1,7 +1,10 @@
 // The SQLite wrapper: ownership of handles, binding and the strict reads.
 #include "db/sqlite.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -126,30 +129,125 @@ Result<bool> Row::flag(int index) const {
     return *value != 0;
 }
 
+// ---- The statement cache ----
+
+// The idle prepared statements of one connection by their exact text, the
+// least recently returned going first once the cache is full. Compiling a
+// statement costs more than most lookups it serves. Only the holder of the
+// connection touches it, as with the connection itself.
+class StatementCache {
+public:
+    StatementCache() = default;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache() { close(); }
+
+    // Takes the idle statement of this text out of the cache, so that no one
+    // else is handed it while it is in use.
+    sqlite3_stmt* take(std::string_view sql, std::string& key) {
+        const auto found = idle_.find(sql);
+        if (found == idle_.end()) return nullptr;
+        auto node = idle_.extract(found);
+        key = std::move(node.key());
+        return node.mapped().statement;
+    }
+
+    void give_back(std::string key, sqlite3_stmt* statement) noexcept {
+        // A statement whose last step failed hands that failure to reset
+        // again; it is ready for its next use all the same.
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (closed_) {
+            sqlite3_finalize(statement);
+            return;
+        }
+        try {
+            if (idle_.size() >= statement_cache_capacity && !idle_.contains(key)) evict_oldest();
+            const auto [at, added] = idle_.try_emplace(std::move(key), Idle{statement, ++returns_});
+            // Another statement of the same text went back first.
+            if (!added) sqlite3_finalize(statement);
+        } catch (...) {
+            sqlite3_finalize(statement);
+        }
+    }
+
+    void close() noexcept {
+        closed_ = true;
+        for (auto& [text, idle] : idle_) sqlite3_finalize(idle.statement);
+        idle_.clear();
+    }
+
+    [[nodiscard]] bool closed() const { return closed_; }
+    [[nodiscard]] std::size_t size() const { return idle_.size(); }
+
+private:
+    struct Idle {
+        sqlite3_stmt* statement;
+        std::uint64_t returned;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    void evict_oldest() {
+        const auto oldest = std::ranges::min_element(idle_, {}, [](const auto& entry) { return entry.second.returned; });
+        sqlite3_finalize(oldest->second.statement);
+        idle_.erase(oldest);
+    }
+
+    std::unordered_map<std::string, Idle, TextHash, std::equal_to<>> idle_;
+    std::uint64_t returns_ = 0;
+    bool closed_ = false;
+};
+
 // ---- Statement ----
 
 Result<Statement> Statement::prepare(Connection& connection, std::string_view sql) {
+    const auto& cache = connection.statements_;
+    if (cache && !cache->closed()) {
+        std::string key;
+        if (sqlite3_stmt* cached = cache->take(sql, key)) {
+            // Returned reset and cleared; done again so that nothing of an
+            // earlier use can reach this one.
+            sqlite3_reset(cached);
+            sqlite3_clear_bindings(cached);
+            return Statement(cached, cache, std::move(key));
+        }
+    }
     sqlite3_stmt* statement = nullptr;
-    const int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &statement,
-                                      nullptr);
+    const int rc = sqlite3_prepare_v3(connection.handle(), sql.data(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
         return repository_error(connection.last_error_message());
     }
     // Text made only of white space or comments compiles to nothing.
     if (statement == nullptr) return repository_error("statement text holds no statement");
-    return Statement(statement);
+    return Statement(statement, cache, std::string(sql));
+}
+
+void Statement::release() noexcept {
+    if (statement_ == nullptr) return;
+    sqlite3_stmt* statement = std::exchange(statement_, nullptr);
+    if (cache_) {
+        std::exchange(cache_, nullptr)->give_back(std::move(sql_), statement);
+    } else {
+        sqlite3_finalize(statement);
+    }
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        sqlite3_finalize(statement_);
+        release();
         statement_ = std::exchange(other.statement_, nullptr);
+        cache_ = std::move(other.cache_);
+        sql_ = std::move(other.sql_);
     }
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() { release(); }
 
 int Statement::parameter_count() const { return sqlite3_bind_parameter_count(statement_); }
 
@@ -212,10 +310,13 @@ Result<Connection> Connection::open(const std::filesystem::path& path, int flags
     return Connection(handle);
 }
 
+Connection::Connection(sqlite3* handle) : handle_(handle), statements_(std::make_shared<StatementCache>()) {}
+
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, nullptr);
+        statements_ = std::move(other.statements_);
     }
     return *this;
 }
@@ -223,10 +324,14 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Connection::~Connection() { close(); }
 
 void Connection::close() {
+    // The statements of this handle never serve another one.
+    if (statements_) std::exchange(statements_, nullptr)->close();
     // Closing rolls back a transaction left open, which is what a failed
     // upgrade relies on.
     if (handle_) sqlite3_close_v2(std::exchange(handle_, nullptr));
 }
+
+std::size_t Connection::cached_statement_count() const { return statements_ ? statements_->size() : 0; }
 
 Result<void> Connection::execute_batch(std::string_view sql) {
     const std::string text(sql);

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -113,13 +115,26 @@ Result<T> Row::get(int index) const {
 }
 
 class Connection;
+class StatementCache;
 
-// A prepared statement, finalized when it goes out of scope.
+// The most idle statements one connection keeps.
+inline constexpr std::size_t statement_cache_capacity = 128;
+
+// A prepared statement. When it goes out of scope it is reset, its bindings
+// are cleared and it goes back to its connection's cache for the next use of
+// the same text; past the cache's size, or once the connection has closed,
+// it is finalized.
 class Statement {
 public:
+    // The cached statement for this exact text, reset with no bindings, when
+    // one is idle; otherwise a fresh one. A statement in use is never handed
+    // out again, so the same text run inside its own row loop gets its own.
     static Result<Statement> prepare(Connection& connection, std::string_view sql);
 
-    Statement(Statement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+    Statement(Statement&& other) noexcept
+        : statement_(std::exchange(other.statement_, nullptr)),
+          cache_(std::move(other.cache_)),
+          sql_(std::move(other.sql_)) {}
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -144,10 +159,15 @@ public:
     [[nodiscard]] Row row() const { return Row(statement_); }
 
 private:
-    explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
+    Statement(sqlite3_stmt* statement, std::shared_ptr<StatementCache> cache, std::string sql)
+        : statement_(statement), cache_(std::move(cache)), sql_(std::move(sql)) {}
     [[nodiscard]] CoreError engine_error() const;
+    // Back to the cache, or finalized.
+    void release() noexcept;
 
     sqlite3_stmt* statement_ = nullptr;
+    std::shared_ptr<StatementCache> cache_;
+    std::string sql_;
 };
 
 // One open database connection, closed when it goes out of scope. It is not
@@ -158,7 +178,8 @@ public:
     // and no engine mutex.
     static Result<Connection> open(const std::filesystem::path& path, int flags);
 
-    Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Connection(Connection&& other) noexcept
+        : handle_(std::exchange(other.handle_, nullptr)), statements_(std::move(other.statements_)) {}
     Connection& operator=(Connection&& other) noexcept;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -179,14 +200,23 @@ public:
     [[nodiscard]] bool in_transaction() const;
     [[nodiscard]] std::string last_error_message() const;
 
+    // Finalizes the idle cached statements first; one still in use is
+    // finalized when it goes, and the engine closes after the last of them.
     void close();
     [[nodiscard]] bool is_open() const { return handle_ != nullptr; }
     [[nodiscard]] sqlite3* handle() const { return handle_; }
 
+    // How many prepared statements wait idle in the cache.
+    [[nodiscard]] std::size_t cached_statement_count() const;
+
 private:
-    explicit Connection(sqlite3* handle) : handle_(handle) {}
+    friend class Statement;
+    explicit Connection(sqlite3* handle);
 
     sqlite3* handle_ = nullptr;
+    // Shared with the statements out of it, so that one that outlives the
+    // connection still knows not to go back.
+    std::shared_ptr<StatementCache> statements_;
 };
 
 // Runs a prepared statement and reads its first row; further rows are never

@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -392,6 +393,129 @@ TEST_F(SqliteTest, APreparedStatementServesOneLookupAfterAnother) {
     EXPECT_EQ(shown_outcome(query_single_row(*statement, second, name)), "Bashir");
     EXPECT_EQ(shown_outcome(query_single_row(*statement, missing, name)), "error: Query returned no rows");
     EXPECT_EQ(shown_outcome(query_single_row(*statement, first, name)), "Amina");
+}
+
+// ---- The statement cache: a statement of a text comes back for its next use ----
+
+std::int64_t first_integer(Connection& connection, std::string_view sql, std::vector<SqlValue> values = {}) {
+    auto value = query_single_row_sql(connection, sql, values, [](const Row& row) { return row.integer(0); });
+    if (!value) throw std::runtime_error(value.error().message);
+    return *value;
+}
+
+TEST_F(SqliteTest, TheSameTextRunInsideItsOwnRowLoopGetsAStatementOfItsOwn) {
+    testing::exec(connection_, "CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)");
+    const std::string_view sql = "SELECT a FROM t WHERE a >= ?1 ORDER BY a";
+    auto outer = Statement::prepare(connection_, sql);
+    ASSERT_TRUE(outer) << outer.error().message;
+    ASSERT_TRUE(outer->bind_all({2}));
+    std::vector<std::int64_t> seen;
+    // Bounded, so that a statement reset under the loop fails rather than hangs.
+    for (int round = 0; round < 10; ++round) {
+        auto stepped = outer->step();
+        ASSERT_TRUE(stepped) << stepped.error().message;
+        if (!*stepped) break;
+        seen.push_back(*outer->row().integer(0));
+        auto inner = query_rows_sql(connection_, sql, {1}, [](const Row& row) { return row.integer(0); });
+        ASSERT_TRUE(inner) << inner.error().message;
+        EXPECT_EQ(*inner, (std::vector<std::int64_t>{1, 2, 3}));
+    }
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{2, 3}));
+    // Two nested runs of the one text also run one after the other.
+    EXPECT_EQ(first_integer(connection_, sql, {3}), 3);
+}
+
+TEST_F(SqliteTest, AStatementComesBackWithNoBindingsNoRowAndNoSnapshot) {
+    const auto path = folder_.path() / "shared.sqlite";
+    Connection reader = testing::open_raw(path);
+    testing::exec(reader, "PRAGMA journal_mode = WAL; CREATE TABLE t (a); INSERT INTO t VALUES (1), (2)");
+    {
+        auto bound = Statement::prepare(reader, "SELECT ?1 IS NULL");
+        ASSERT_TRUE(bound && bound->bind_all({5}));
+        ASSERT_TRUE(bound->step());
+        // Dropped on its row, with its binding.
+        auto half_read = Statement::prepare(reader, "SELECT a FROM t ORDER BY a");
+        ASSERT_TRUE(half_read && half_read->step());
+    }
+    EXPECT_EQ(first_integer(reader, "SELECT ?1 IS NULL", {nullptr}), 1);
+    auto unbound = Statement::prepare(reader, "SELECT ?1 IS NULL");
+    ASSERT_TRUE(unbound && unbound->step());
+    EXPECT_EQ(*unbound->row().integer(0), 1) << "a binding of the earlier use reached this one";
+    unbound = Statement::prepare(reader, "SELECT 0");
+
+    // A statement left on a row would keep its read snapshot, and with it
+    // every later read would miss what another connection wrote since.
+    Connection writer = testing::open_raw(path);
+    testing::exec(writer, "UPDATE t SET a = a + 10");
+    EXPECT_EQ(first_integer(reader, "SELECT a FROM t ORDER BY a"), 11);
+    EXPECT_EQ(first_integer(reader, "SELECT sum(a) FROM t"), 23);
+}
+
+TEST_F(SqliteTest, AStatementWhoseRunFailedServesTheNextRun) {
+    testing::exec(connection_, "CREATE TABLE u (a UNIQUE)");
+    const std::string_view insert = "INSERT INTO u VALUES (?1)";
+    ASSERT_TRUE(connection_.execute(insert, {1}));
+    auto repeated = connection_.execute(insert, {1});
+    ASSERT_FALSE(repeated);
+    EXPECT_EQ(repeated.error().message, "UNIQUE constraint failed: u.a");
+    auto next = connection_.execute(insert, {2});
+    ASSERT_TRUE(next) << next.error().message;
+    EXPECT_EQ(first_integer(connection_, "SELECT group_concat(a) = '1,2' FROM u"), 1);
+
+    // Too many values bind the first before the count is refused.
+    EXPECT_FALSE(connection_.execute("SELECT ?1", {7, 8}));
+    EXPECT_EQ(first_integer(connection_, "SELECT ?1", {3}), 3);
+    EXPECT_FALSE(connection_.execute("SELECT ?1 + ?2", {7}));
+    EXPECT_EQ(first_integer(connection_, "SELECT coalesce(?1, 0) + coalesce(?2, 0)", {nullptr, nullptr}), 0);
+}
+
+TEST_F(SqliteTest, CachedStatementsFollowSchemaChanges) {
+    testing::exec(connection_, "CREATE TABLE t (a); INSERT INTO t VALUES (1)");
+    const std::string_view every_column = "SELECT * FROM t";
+    const auto columns = [&] {
+        return query_single_row_sql(connection_, every_column, {}, [](const Row& row) -> Result<std::string> {
+            std::string shown;
+            for (int i = 0; i < row.column_count(); ++i) shown += fmt::format("{};", *row.integer(i));
+            return shown;
+        });
+    };
+    EXPECT_EQ(shown_outcome(columns()), "1;");
+    testing::exec(connection_, "ALTER TABLE t ADD COLUMN b INTEGER NOT NULL DEFAULT 9");
+    EXPECT_EQ(shown_outcome(columns()), "1;9;");
+    testing::exec(connection_, "DROP TABLE t; CREATE TABLE t (c); INSERT INTO t VALUES (4)");
+    EXPECT_EQ(shown_outcome(columns()), "4;");
+    testing::exec(connection_, "DROP TABLE t");
+    EXPECT_EQ(shown_outcome(columns()), "error: no such table: t");
+}
+
+TEST_F(SqliteTest, TheCacheKeepsAtMostItsCapacityAndAnEvictedTextStillRuns) {
+    for (std::size_t i = 0; i < statement_cache_capacity + 20; ++i) {
+        ASSERT_EQ(first_integer(connection_, fmt::format("SELECT {}", i)), static_cast<std::int64_t>(i));
+    }
+    EXPECT_EQ(connection_.cached_statement_count(), statement_cache_capacity);
+    EXPECT_EQ(first_integer(connection_, "SELECT 0"), 0);
+    EXPECT_EQ(connection_.cached_statement_count(), statement_cache_capacity);
+}
+
+TEST_F(SqliteTest, AReplacedConnectionKeepsNoStatementOfTheOldOne) {
+    Connection other = testing::open_raw(folder_.path() / "other.sqlite");
+    testing::exec(connection_, "CREATE TABLE t (a); INSERT INTO t VALUES (1)");
+    testing::exec(other, "CREATE TABLE t (a); INSERT INTO t VALUES (2)");
+    const std::string_view sql = "SELECT a FROM t";
+    EXPECT_EQ(first_integer(connection_, sql), 1);
+    EXPECT_EQ(first_integer(other, sql), 2);
+    // One still out when its connection is replaced, as when a restored file
+    // takes the old one's place; it is finalized, not cached, when it goes.
+    auto held = Statement::prepare(connection_, "SELECT a + 100 FROM t");
+    ASSERT_TRUE(held);
+    connection_ = std::move(other);
+    EXPECT_EQ(connection_.cached_statement_count(), 1U);
+    EXPECT_EQ(first_integer(connection_, sql), 2);
+    held = Statement::prepare(connection_, "SELECT a + 100 FROM t");
+    ASSERT_TRUE(held && held->step());
+    EXPECT_EQ(*held->row().integer(0), 102);
+    connection_.close();
+    EXPECT_EQ(connection_.cached_statement_count(), 0U);
 }
 
 }  // namespace
