@@ -261,9 +261,15 @@ TEST_P(LanInvoke, TheScreensOwnBodiesRunAsOnTheWindow) {
              {"report_error", R"({"input":{"error_type":"ui_render_failure","message":"boom","stack_trace":null,"context":null}})"},
          }) {
         SCOPED_TRACE(command + " " + args);
-        const json::Reply expected = window(command, args);
+        json::Reply expected = window(command, args);
+        Reply got = lan(command, args);
+        // A workbook carries the second it was made in: two made either side
+        // of a second's turn differ there alone, so such a pair is made again.
+        for (int again = 0; again < 3 && command.starts_with("export_") && got.body != expected.text; ++again) {
+            expected = window(command, args);
+            got = lan(command, args);
+        }
         ASSERT_TRUE(expected.ok) << expected.text;
-        const Reply got = lan(command, args);
         EXPECT_EQ(got.status, 200) << got.body;
         EXPECT_EQ(got.body, expected.text);
     }
