@@ -8,7 +8,7 @@ import { useEffect, useState } from "react";
 import { StatusBadge } from "../../components/ui/status-badge";
 import { Button } from "../../components/ui/button";
 import { LoadFailure } from "../../components/ui/load-failure";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableMessageRow, TableRow } from "../../components/ui/table";
 import { ConnectionForm } from "../../gate/ConnectionForm";
 import { failureText } from "../../gate/errorText";
 import type { TerminalRole } from "../../lib/command";
@@ -159,11 +159,7 @@ function AuthorizedDevices() {
         </TableHeader>
         <TableBody>
           {rows.length === 0 ? (
-            <TableRow>
-              <TableCell colSpan={4} className="text-center text-muted-foreground">
-                {devices.data ? "No devices paired yet." : "Loading…"}
-              </TableCell>
-            </TableRow>
+            <TableMessageRow colSpan={4}>{devices.data ? "No devices paired yet." : "Loading…"}</TableMessageRow>
           ) : (
             rows.map((device) => (
               <TableRow key={device.id} data-testid="device-row">
