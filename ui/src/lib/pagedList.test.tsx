@@ -58,13 +58,20 @@ describe("paged list", () => {
     expect(reader.mock.calls[0][0].page_size).toBe(10);
   });
 
-  it("a search returns to page 1 and clears the filters; a filter keeps the page", async () => {
+  it("a search returns to page 1 and clears the filters; a filter returns to page 1 too", async () => {
     const { result } = renderList();
     await waitFor(() => expect(result.current.totalCount).toBe(45));
+    // Page 3 of the whole list may not exist among the filtered rows; staying
+    // there would show "Page 3 of 1" over an empty table.
     act(() => result.current.setPage(3));
     act(() => result.current.setFilters([["status", "sent"]]));
-    expect(result.current.page).toBe(3);
+    expect(result.current.page).toBe(1);
     expect(result.current.filters).toEqual([["status", "sent"]]);
+    await waitFor(() => expect(mainReads().at(-1)).toMatchObject({ page: 1, filters: [["status", "sent"]] }));
+
+    act(() => result.current.setPage(2));
+    act(() => result.current.setFilters(null));
+    expect(result.current.page).toBe(1);
 
     act(() => result.current.setSearch("acme"));
     expect(result.current.page).toBe(1);

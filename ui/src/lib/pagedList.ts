@@ -72,7 +72,12 @@ export function usePagedList<T>(listKey: string, reader: PageReader<T>, pageSize
     (search: string) => setState((s) => ({ ...s, search, page: 1, filters: null })),
     [],
   );
-  const setFilters = useCallback((filters: Filter[] | null) => setState((s) => ({ ...s, filters })), []);
+  // The current page number belongs to the old filter; the filtered rows may
+  // not reach that far.
+  const setFilters = useCallback(
+    (filters: Filter[] | null) => setState((s) => ({ ...s, filters, page: 1 })),
+    [],
+  );
   const setDateRange = useCallback(
     (startDate: string | null, endDate: string | null) =>
       setState((s) => ({ ...s, startDate, endDate, page: 1 })),
