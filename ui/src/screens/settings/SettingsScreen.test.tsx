@@ -293,6 +293,40 @@ describe("the working copy", () => {
   });
 });
 
+describe("the sign that a save worked", () => {
+  const saved = () => screen.queryByRole("status");
+
+  it.each(["General", "Accounts", "Inventory", "Tax"])("shows Saved on %s for 2 s after a save", async (tab) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      await openSettings();
+      openTab(tab);
+      expect(saved()).toBeNull();
+      fireEvent.click(screen.getByRole("button", { name: "Save" }));
+      await waitFor(() => expect(saved()?.textContent).toBe("Saved"));
+      act(() => vi.advanceTimersByTime(1500));
+      expect(saved()?.textContent).toBe("Saved");
+      act(() => vi.advanceTimersByTime(600));
+      expect(saved()).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("shows no Saved for a refused save, and drops an earlier Saved when the next save fails", async () => {
+    await openSettings();
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(saved()?.textContent).toBe("Saved"));
+
+    answers.set("update_settings", () => {
+      throw "database is locked";
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(await screen.findByText("database is locked")).toBeTruthy();
+    expect(saved()).toBeNull();
+  });
+});
+
 describe("the default-account pickers", () => {
   const every = CHART.map((entry) => entry.name);
   it.each([

@@ -54,6 +54,8 @@ const TABS: readonly { id: TabId; label: string; icon: LucideIcon; primaryOnly?:
   { id: "aboutus", label: "About us", icon: Info },
 ];
 
+// How long "Saved" stays beside Save after a save went through.
+const SAVED_SHOWN_MS = 2000;
 
 export function SettingsScreen() {
   const settings = useSettings();
@@ -109,22 +111,33 @@ function SettingsEditor({ loaded, accounts }: { loaded: AppSettings; accounts: A
 
   const update = useSaveSettings();
   const mayEdit = mayRun("update_settings", user?.role);
+  // Counts successful saves; each one shows "Saved" for two seconds afresh.
+  const [savedCount, setSavedCount] = useState(0);
+  useEffect(() => {
+    if (savedCount === 0) return;
+    const timer = setTimeout(() => setSavedCount(0), SAVED_SHOWN_MS);
+    return () => clearTimeout(timer);
+  }, [savedCount]);
   const save: SaveControl = {
     allowed: mayEdit,
     pending: update.isPending,
     error: update.error ? failureText(update.error) : null,
+    saved: savedCount > 0,
     onSave: () => {
       const sent = copy;
+      setSavedCount(0);
       update.mutate(
         { base: sent.base, edited: sent.working },
         {
           // What was stored becomes the new starting point; an edit made
           // while the save ran stays in the working copy.
-          onSuccess: (stored) =>
+          onSuccess: (stored) => {
             setCopy((current) => ({
               base: stored,
               working: mergeChangedSettings(stored, sent.working, current.working),
-            })),
+            }));
+            setSavedCount((count) => count + 1);
+          },
         },
       );
     },

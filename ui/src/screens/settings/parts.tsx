@@ -1,4 +1,5 @@
 // The pieces every settings tab is built from.
+import { Check } from "lucide-react";
 import type { ReactNode } from "react";
 
 import { Button } from "../../components/ui/button";
@@ -38,6 +39,8 @@ export interface SaveControl {
   allowed: boolean;
   pending: boolean;
   error: string | null;
+  // The last save succeeded a moment ago.
+  saved: boolean;
   onSave: () => void;
 }
 
@@ -46,10 +49,16 @@ export function SaveRow({ save }: { save: SaveControl }) {
   return (
     <div className="flex flex-col gap-3">
       {save.error && <ErrorText>{save.error}</ErrorText>}
-      <div>
+      <div className="flex items-center gap-3">
         <Button onClick={save.onSave} disabled={save.pending}>
           {save.pending ? "Saving…" : "Save"}
         </Button>
+        {save.saved && !save.pending && !save.error && (
+          <p role="status" className="flex items-center gap-1 text-sm text-emerald-700 dark:text-emerald-400">
+            <Check className="size-4" aria-hidden="true" />
+            Saved
+          </p>
+        )}
       </div>
     </div>
   );
