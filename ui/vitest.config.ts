@@ -13,6 +13,9 @@ export default mergeConfig(
       include: ["src/**/*.test.{ts,tsx}"],
       // Needs the built command bridge: `npm run contract`.
       exclude: [...configDefaults.exclude, "src/**/*.contract.test.ts"],
+      // A style sheet imported as text is its text (the theme's own test
+      // reads it); every other style sheet stays empty under jsdom.
+      css: { include: [/\.css\?raw$/] },
       restoreMocks: true,
       unstubGlobals: true,
       // A screen test drives menus and dialogs through jsdom; on a machine

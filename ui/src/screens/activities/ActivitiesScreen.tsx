@@ -93,7 +93,7 @@ function ActivityRow({ activity }: { activity: Activity }) {
       <TableCell className="tabular-nums">{formatMoney(activity.entry.amount_cents)}</TableCell>
       <TableCell>
         <Badge variant="outline" className="gap-1.5">
-          <span aria-hidden="true" className="inline-block size-1.5 shrink-0 rounded-full bg-green-500" />
+          <span aria-hidden="true" className="inline-block size-1.5 shrink-0 rounded-full bg-emerald-500" />
           Posted
         </Badge>
       </TableCell>

@@ -39,7 +39,7 @@ const RECENT_COUNT = 8;
 const ACTIVITY_ICONS: Record<ActivityKind, { icon: typeof CreditCard; square: string }> = {
   sale: { icon: CreditCard, square: "bg-blue-100 text-blue-700 dark:bg-blue-900/40 dark:text-blue-200" },
   invoice: { icon: FileText, square: "bg-indigo-100 text-indigo-700 dark:bg-indigo-900/40 dark:text-indigo-200" },
-  payment: { icon: Receipt, square: "bg-green-100 text-green-700 dark:bg-green-900/40 dark:text-green-200" },
+  payment: { icon: Receipt, square: "bg-emerald-100 text-emerald-700 dark:bg-emerald-900/40 dark:text-emerald-200" },
 };
 
 export function DashboardScreen() {
@@ -206,7 +206,7 @@ function RecentActivitiesCard() {
                       <TableCell className="tabular-nums">{formatMoney(entry.amount_cents)}</TableCell>
                       <TableCell>
                         <Badge variant="outline" className="gap-1.5">
-                          <span className="size-1.5 rounded-full bg-green-500" />
+                          <span className="size-1.5 rounded-full bg-emerald-500" />
                           Posted
                         </Badge>
                       </TableCell>

@@ -211,7 +211,7 @@ function SecondaryConnection() {
       <div className="flex items-start gap-4">
         <ConnectionForm variant="full" onSaved={() => setSaved(true)} />
         {saved && (
-          <p className="flex items-center gap-1 text-sm text-green-700">
+          <p className="flex items-center gap-1 text-sm text-emerald-700 dark:text-emerald-400">
             <Wifi className="size-4" /> Saved
           </p>
         )}

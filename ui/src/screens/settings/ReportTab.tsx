@@ -47,7 +47,7 @@ export function ReportTab() {
         onChange={(event) => setContact(event.target.value)}
       />
       {status === "sent" && (
-        <p role="status" className="text-sm text-green-700 dark:text-green-400">
+        <p role="status" className="text-sm text-emerald-700 dark:text-emerald-400">
           Sent. Thank you.
         </p>
       )}
