@@ -4,22 +4,49 @@ import { useRef, useState, type FormEvent, type ReactNode } from "react";
 import { LoaderCircle, MonitorSmartphone, Server } from "lucide-react";
 
 import { Button } from "../components/ui/button";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "../components/ui/dialog";
 import { Input } from "../components/ui/input";
 import { Label } from "../components/ui/label";
 import { invoke } from "../lib/commands";
 import { errorText } from "./errorText";
-import { requestPairing } from "./pairing";
+import { requestPairing, storeDeviceName } from "./pairing";
 
 type Step = "choose" | "secondary-form" | "secondary-done";
 
-export function DeviceSetup({ onComplete }: { onComplete: () => Promise<void> }) {
-  const [step, setStep] = useState<Step>("choose");
-  const [address, setAddress] = useState("");
-  const [port, setPort] = useState("8420");
-  const [deviceName, setDeviceName] = useState("");
+export const REVOKED_TEXT = "This till's access was revoked on the main terminal. Ask the owner for a new pairing code.";
+
+// A till that the primary no longer admits: where it was paired, and under
+// which name, so pairing again needs only the new code.
+export interface RevokedPairing {
+  address: string;
+  port: number;
+  deviceName: string;
+}
+
+export function DeviceSetup({
+  onComplete,
+  revoked = null,
+}: {
+  onComplete: () => Promise<void>;
+  revoked?: RevokedPairing | null;
+}) {
+  const [step, setStep] = useState<Step>(revoked ? "secondary-form" : "choose");
+  const [address, setAddress] = useState(revoked?.address ?? "");
+  const [port, setPort] = useState(revoked ? String(revoked.port) : "8420");
+  const [deviceName, setDeviceName] = useState(revoked?.deviceName ?? "");
   const [code, setCode] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // Making a paired till the primary starts a second shop with empty books:
+  // asked once more before it is done.
+  const [confirmingPrimary, setConfirmingPrimary] = useState(false);
   // A retry after the role load failed must not set the primary up twice.
   const primaryConfirmed = useRef(false);
 
@@ -49,6 +76,7 @@ export function DeviceSetup({ onComplete }: { onComplete: () => Promise<void> })
       await invoke("save_secondary_config", {
         input: { primary_ip: address, primary_port: portNumber, device_token: token },
       });
+      storeDeviceName(deviceName);
       setStep("secondary-done");
     } catch (failure) {
       setError(errorText(failure) || "Pairing failed");
@@ -75,6 +103,11 @@ export function DeviceSetup({ onComplete }: { onComplete: () => Promise<void> })
   }
 
   const errorLine = error && <p className="text-sm text-destructive">{error}</p>;
+  const revokedLine = revoked && (
+    <p role="alert" className="rounded-md border border-amber-500 bg-amber-50 px-3 py-2 text-center text-sm text-amber-900">
+      {REVOKED_TEXT}
+    </p>
+  );
 
   if (step === "choose") {
     return (
@@ -83,13 +116,14 @@ export function DeviceSetup({ onComplete }: { onComplete: () => Promise<void> })
           <h1 className="text-2xl font-semibold tracking-tight">Set up this device</h1>
           <p className="text-muted-foreground">Every device needs to know its role before it can be used.</p>
         </div>
+        {revokedLine}
         <div className="grid w-full gap-3">
           <Choice
             icon={busy ? <LoaderCircle className="size-6 animate-spin" /> : <Server className="size-6" />}
             title="Main Terminal"
             line="This device holds the shop's data. Most setups start here."
             disabled={busy}
-            onClick={becomePrimary}
+            onClick={() => (revoked ? setConfirmingPrimary(true) : void becomePrimary())}
           />
           <Choice
             icon={<MonitorSmartphone className="size-6" />}
@@ -107,6 +141,32 @@ export function DeviceSetup({ onComplete }: { onComplete: () => Promise<void> })
             </Button>
           </div>
         )}
+        <Dialog open={confirmingPrimary} onOpenChange={setConfirmingPrimary}>
+          <DialogContent>
+            <DialogHeader>
+              <DialogTitle>Start a new, separate shop on this computer?</DialogTitle>
+              <DialogDescription>
+                This till stops being a register of the main terminal. This computer becomes a main terminal of its
+                own: a new, separate shop with empty books, without the main terminal's products, sales or accounts.
+                To keep selling for the same shop, ask the owner for a new pairing code instead.
+              </DialogDescription>
+            </DialogHeader>
+            <DialogFooter>
+              <Button
+                variant="destructive"
+                onClick={() => {
+                  setConfirmingPrimary(false);
+                  void becomePrimary();
+                }}
+              >
+                Start a new shop
+              </Button>
+              <Button variant="outline" onClick={() => setConfirmingPrimary(false)}>
+                Cancel
+              </Button>
+            </DialogFooter>
+          </DialogContent>
+        </Dialog>
       </Centered>
     );
   }
@@ -120,6 +180,7 @@ export function DeviceSetup({ onComplete }: { onComplete: () => Promise<void> })
             Enter the address and pairing code shown on the Main Terminal's Settings screen.
           </p>
         </div>
+        {revokedLine}
         <form onSubmit={pair} className="w-full space-y-4">
           <div className="grid grid-cols-[1fr_7rem] gap-3">
             <div className="space-y-1.5">

@@ -5,16 +5,25 @@ import { CircleAlert } from "lucide-react";
 
 import { Button } from "../components/ui/button";
 import { DebugOverlay } from "../diagnostics/DebugOverlay";
-import { currentTerminalRole, isDeviceRejected, loadTerminalRole, type TerminalRole } from "../lib/command";
+import {
+  currentTerminalRole,
+  isDeviceRejected,
+  loadTerminalRole,
+  onSignedOutOnPrimary,
+  type TerminalRole,
+} from "../lib/command";
 import { invoke } from "../lib/commands";
 import { push } from "../lib/log";
+import { usePrimaryLost } from "../lib/primaryConnection";
 import { appVersion } from "../lib/shell";
 import { BusinessSetup } from "../firstRun/BusinessSetup";
 import { RestoreData } from "../firstRun/RestoreData";
 import { FirstUserScreen } from "../session/FirstUserScreen";
+import { endLapsedSession } from "../session/currentUser";
 import { PinLogin } from "../session/PinLogin";
 import { ConnectionAttempt } from "./ConnectionAttempt";
-import { DeviceSetup } from "./DeviceSetup";
+import { DeviceSetup, type RevokedPairing } from "./DeviceSetup";
+import { storedDeviceName } from "./pairing";
 import { errorText } from "./errorText";
 import { PrimaryConnectionCheck } from "./PrimaryConnectionCheck";
 import { UpdateBanner } from "../update/UpdateBanner";
@@ -30,12 +39,17 @@ export type GateState =
   | "business-setup"
   | "restore-data";
 
+export const SIGN_IN_AGAIN_TEXT = "The main terminal restarted, so you need to sign in again.";
+
 export function StartGate({ children }: { children: ReactNode }) {
   const [state, setState] = useState<GateState>("checking-setup");
   const [role, setRole] = useState<TerminalRole | null>(null);
   const [startError, setStartError] = useState<string | null>(null);
   const [connectionError, setConnectionError] = useState<string | null>(null);
   const [versionMessage, setVersionMessage] = useState<string | null>(null);
+  const [loginNotice, setLoginNotice] = useState<string | null>(null);
+  const [revoked, setRevoked] = useState<RevokedPairing | null>(null);
+  const primaryLost = usePrimaryLost();
   // The start runs once per page load, also when effects run twice.
   const started = useRef(false);
 
@@ -59,7 +73,7 @@ export function StartGate({ children }: { children: ReactNode }) {
       await firstUserCheck();
     } catch (failure) {
       if (isDeviceRejected(failure)) {
-        setState("needs-setup");
+        pairAgain();
         return;
       }
       setConnectionError(errorText(failure) || "Could not reach the Primary Terminal");
@@ -102,8 +116,26 @@ export function StartGate({ children }: { children: ReactNode }) {
     else setState("business-setup");
   }
 
-  // The primary refused this device's token: back to the device set-up.
-  const pairAgain = useCallback(() => setState("needs-setup"), []);
+  // The primary refused this device's token: back to the device set-up, on
+  // the form to pair with the same primary again.
+  const pairAgain = useCallback(() => {
+    const record = currentTerminalRole();
+    if (record?.role === "secondary") {
+      setRevoked({ address: record.primary_ip, port: record.primary_port, deviceName: storedDeviceName() });
+    }
+    setState("needs-setup");
+  }, []);
+
+  // The primary lost this device's session under a signed-in user (it
+  // restarted): the PIN login, then back to the same screen.
+  useEffect(() => {
+    if (state !== "ready") return;
+    return onSignedOutOnPrimary(() => {
+      if (!endLapsedSession()) return;
+      setLoginNotice(SIGN_IN_AGAIN_TEXT);
+      setState("login");
+    });
+  }, [state]);
 
   useEffect(() => {
     if (started.current) return;
@@ -119,7 +151,7 @@ export function StartGate({ children }: { children: ReactNode }) {
       case "checking-setup":
         return startError === null ? null : <StartFailure error={startError} onRetry={start} />;
       case "needs-setup":
-        return <DeviceSetup onComplete={completeDeviceSetup} />;
+        return <DeviceSetup onComplete={completeDeviceSetup} revoked={revoked} />;
       case "connecting":
         return (
           <ConnectionAttempt
@@ -140,7 +172,15 @@ export function StartGate({ children }: { children: ReactNode }) {
       case "first-user":
         return <FirstUserScreen onDone={() => setState("login")} />;
       case "login":
-        return <PinLogin onLoggedIn={() => setState("ready")} />;
+        return (
+          <PinLogin
+            notice={loginNotice}
+            onLoggedIn={() => {
+              setLoginNotice(null);
+              setState("ready");
+            }}
+          />
+        );
       case "ready":
         return (
           <>
@@ -150,7 +190,10 @@ export function StartGate({ children }: { children: ReactNode }) {
               </div>
             )}
             {secondary && <PrimaryConnectionCheck onRejected={pairAgain} />}
-            {children}
+            {/* Beneath the "Connection lost" layer nothing takes input. */}
+            <div className="contents" inert={secondary && primaryLost}>
+              {children}
+            </div>
           </>
         );
     }

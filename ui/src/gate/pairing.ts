@@ -21,3 +21,23 @@ export async function requestPairing(
   const reply = (await response.json()) as { token: string };
   return reply.token;
 }
+
+// The name this device paired under, kept in the page's local storage so a
+// till whose access was revoked can pair again without retyping it.
+const DEVICE_NAME_KEY = "deviceName";
+
+export function storedDeviceName(): string {
+  try {
+    return window.localStorage.getItem(DEVICE_NAME_KEY) ?? "";
+  } catch {
+    return "";
+  }
+}
+
+export function storeDeviceName(name: string): void {
+  try {
+    window.localStorage.setItem(DEVICE_NAME_KEY, name);
+  } catch {
+    // Storage refused: the name is typed again should this till pair again.
+  }
+}

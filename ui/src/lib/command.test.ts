@@ -155,7 +155,10 @@ describe("a command sent to the primary", () => {
     expect(messages()).toContain("error network ping — fetch threw: TypeError: Load failed");
   });
 
-  it("gives up after 30 seconds without an answer", async () => {
+  it.each([
+    ["a long report", "get_trial_balance", 30_000],
+    ["the connection check", "ping", 5_000],
+  ])("gives up on %s after its own limit without an answer", async (_case, name, limit) => {
     vi.useFakeTimers();
     await asSecondary();
     fetchMock.mockImplementation(
@@ -165,17 +168,47 @@ describe("a command sent to the primary", () => {
         }),
     );
     let settled = false;
-    const failure = command.runCommand("get_trial_balance").finally(() => {
+    const failure = command.runCommand(name).finally(() => {
       settled = true;
     });
     failure.catch(() => {});
-    await vi.advanceTimersByTimeAsync(29_999);
+    await vi.advanceTimersByTimeAsync(limit - 1);
     expect(settled).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     await expect(failure).rejects.toThrow(
       new Error("Could not reach the Primary Terminal. Check your connection."),
     );
-    expect(messages().at(-1)).toMatch(/^error network get_trial_balance — fetch threw: /);
+    expect(messages().at(-1)).toMatch(new RegExp(`^error network ${name} — fetch threw: `));
+  });
+
+  it("gives up at once on every command still waiting when the primary is found gone", async () => {
+    await asSecondary();
+    fetchMock.mockImplementation(
+      (_address, init) =>
+        new Promise((_resolve, reject) => {
+          init!.signal!.addEventListener("abort", () => reject(init!.signal!.reason));
+        }),
+    );
+    const waiting = [command.runCommand("record_sale", { input: {} }), command.runCommand("list_products")];
+    command.abandonRemoteCommands();
+    for (const failure of waiting) {
+      const error = await failure.catch((caught: unknown) => caught);
+      expect(command.isPrimaryUnreachable(error)).toBe(true);
+      expect((error as Error).message).toBe("Could not reach the Primary Terminal. Check your connection.");
+    }
+  });
+
+  it("tells the sign-in when the primary no longer knows this device's session, and passes the text on", async () => {
+    await asSecondary();
+    const signedOut = vi.fn();
+    const stop = command.onSignedOutOnPrimary(signedOut);
+    fetchMock.mockResolvedValueOnce(new Response("invalid input: insufficient stock_qty", { status: 400 }));
+    await expect(command.runCommand("record_sale")).rejects.toThrow("invalid input: insufficient stock_qty");
+    expect(signedOut).not.toHaveBeenCalled();
+    fetchMock.mockResolvedValueOnce(new Response("invalid input: not logged in", { status: 400 }));
+    await expect(command.runCommand("record_sale")).rejects.toThrow(new Error("invalid input: not logged in"));
+    expect(signedOut).toHaveBeenCalledTimes(1);
+    stop();
   });
 });
 

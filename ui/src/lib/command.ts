@@ -23,6 +23,46 @@ export const UNKNOWN_BACKEND_TEXT = "An unknown backend error occurred";
 // leave the screen waiting forever.
 export const REMOTE_TIMEOUT_MS = 30_000;
 
+// The connection check must notice a hung primary within seconds, not wait
+// out the limit meant for a long report.
+const REMOTE_TIMEOUTS_MS: Readonly<Record<string, number>> = { ping: 5_000 };
+
+export function remoteTimeoutMs(command: string): number {
+  return REMOTE_TIMEOUTS_MS[command] ?? REMOTE_TIMEOUT_MS;
+}
+
+// The primary gave no answer: whether a write went through is not known.
+export class PrimaryUnreachableError extends Error {
+  constructor() {
+    super(UNREACHABLE_TEXT);
+  }
+}
+
+export function isPrimaryUnreachable(failure: unknown): boolean {
+  return failure instanceof PrimaryUnreachableError;
+}
+
+// The primary has no session for this device: it restarted (its device
+// sessions live in memory) or ended the session. Signing in again helps.
+export const NOT_LOGGED_IN_TEXT = "invalid input: not logged in";
+
+const signedOutListeners = new Set<() => void>();
+
+export function onSignedOutOnPrimary(listener: () => void): () => void {
+  signedOutListeners.add(listener);
+  return () => {
+    signedOutListeners.delete(listener);
+  };
+}
+
+// Commands waiting for the primary; given up at once when the connection
+// check finds the primary gone, so no button stays on "Processing…".
+const outstanding = new Set<AbortController>();
+
+export function abandonRemoteCommands(): void {
+  for (const abort of [...outstanding]) abort.abort(new Error("the primary stopped answering"));
+}
+
 // The primary does not admit this device's token: it was revoked there, or
 // the device was never paired. Only pairing again helps.
 export class DeviceRejectedError extends Error {}
@@ -88,10 +128,9 @@ async function runOnPrimary(
   if (role.device_token) headers["Authorization"] = `Bearer ${role.device_token}`;
 
   const abort = new AbortController();
-  const timer = setTimeout(
-    () => abort.abort(new Error(`no answer in ${REMOTE_TIMEOUT_MS / 1000} seconds`)),
-    REMOTE_TIMEOUT_MS,
-  );
+  const timeout = remoteTimeoutMs(command);
+  const timer = setTimeout(() => abort.abort(new Error(`no answer in ${timeout / 1000} seconds`)), timeout);
+  outstanding.add(abort);
   let status: number;
   let ok: boolean;
   let body: string;
@@ -107,15 +146,18 @@ async function runOnPrimary(
     body = await response.text();
   } catch (error) {
     push("error", "network", `${command} — fetch threw: ${String(error)}`);
-    throw new Error(UNREACHABLE_TEXT);
+    throw new PrimaryUnreachableError();
   } finally {
     clearTimeout(timer);
+    outstanding.delete(abort);
   }
 
   if (!ok) {
     push("error", "network", `${command} — HTTP ${status}: ${body}`);
     const text = body !== "" ? body : `Request failed (${status})`;
-    throw status === 401 ? new DeviceRejectedError(text) : new Error(text);
+    if (status === 401) throw new DeviceRejectedError(text);
+    if (body === NOT_LOGGED_IN_TEXT) for (const listener of [...signedOutListeners]) listener();
+    throw new Error(text);
   }
   push("info", "network", `← ${command} OK`);
   return body === "" ? undefined : JSON.parse(body);

@@ -43,7 +43,9 @@ export const POLL_MS = {
   authorizedDevices: 5_000,
   invoicePaymentCandidates: 5_000,
   pagedListPeek: 5_000,
-  primaryConnectionCheck: 7_000,
+  // With ping's own 5-second limit, a primary that hangs is shown as lost
+  // within 7 seconds of its last answer; a 7-second poll would take 12.
+  primaryConnectionCheck: 2_000,
 } as const;
 
 export const queryKeys = {

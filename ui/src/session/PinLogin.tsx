@@ -15,7 +15,8 @@ const KEYPAD_ROWS = [
   ["", "0", "⌫"],
 ] as const;
 
-export function PinLogin({ onLoggedIn }: { onLoggedIn: () => void }) {
+// `notice` says why the user is asked again, when the session ended under them.
+export function PinLogin({ onLoggedIn, notice = null }: { onLoggedIn: () => void; notice?: string | null }) {
   const [digits, setDigits] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -83,6 +84,11 @@ export function PinLogin({ onLoggedIn }: { onLoggedIn: () => void }) {
       <div className="flex flex-col items-center gap-6">
         <Wordmark />
         <h1 className="text-2xl font-semibold tracking-tight">Enter your PIN</h1>
+        {notice && (
+          <p role="status" className="max-w-xs rounded-md border border-amber-500 bg-amber-50 px-3 py-2 text-center text-sm text-amber-900">
+            {notice}
+          </p>
+        )}
 
         <div role="status" aria-label={`${digits.length} of ${PIN_LENGTH} digits entered`} className="flex gap-3">
           {Array.from({ length: PIN_LENGTH }, (_, index) => (

@@ -87,23 +87,31 @@ vi.mock("../../lib/channel", () => ({
   },
 }));
 
+// Whether the primary ended the session when the register leaves the screen.
+let lapsed = false;
 vi.mock("../../session/currentUser", () => ({
   useCurrentUser: () => ({ id: 2, name: "Cali Hassan", role: "cashier", is_active: true }),
+  sessionLapsed: () => lapsed,
 }));
 
 beforeEach(() => {
   sent.length = 0;
   failing.clear();
+  lapsed = false;
 });
 
 afterEach(cleanup);
 
-async function toPayment() {
-  renderScreen(
+function showRegister() {
+  return renderScreen(
     <MemoryRouter>
       <RegisterScreen />
     </MemoryRouter>,
   );
+}
+
+async function toPayment() {
+  showRegister();
   fireEvent.click(screen.getByRole("button", { name: "Open Register" }));
   fireEvent.click(await screen.findByRole("button", { name: /Tea/ }));
   fireEvent.click(screen.getByRole("button", { name: "Continue to Payment — $9.99" }));
@@ -139,5 +147,28 @@ describe("the payment view", () => {
     fireEvent.click(screen.getByRole("button", { name: "Done" }));
     await waitFor(() => expect(document.getElementById("receipt-print-area")?.textContent).toContain("Sale #41"));
     expect(screen.getByRole("alert").textContent).toContain("still pending");
+  });
+});
+
+describe("the order when the register leaves the screen", () => {
+  it.each([
+    { case: "for a sign-in the primary asked for, comes back as it was", lapsedOnLeaving: true, kept: true },
+    { case: "in the ordinary way, is gone", lapsedOnLeaving: false, kept: false },
+  ])("$case", async ({ lapsedOnLeaving, kept }) => {
+    await toPayment();
+    lapsed = lapsedOnLeaving;
+    cleanup();
+    lapsed = false;
+    showRegister();
+    if (kept) {
+      expect(await screen.findByRole("button", { name: "Checkout — $9.99" })).toBeTruthy();
+      expect(sent.filter((each) => each.command === "record_sale")).toEqual([]);
+    } else {
+      expect(screen.getByRole("button", { name: "Open Register" })).toBeTruthy();
+    }
+    // Taken back once: a later visit starts afresh.
+    cleanup();
+    showRegister();
+    expect(screen.getByRole("button", { name: "Open Register" })).toBeTruthy();
   });
 });

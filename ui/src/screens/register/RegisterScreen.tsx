@@ -36,11 +36,14 @@ import {
 import type { Customer, NewSaleInput, PaymentMethod, Product, SaleDetail, SmsPaymentNotification } from "../../lib/records";
 import { useSettings } from "../../lib/settings";
 import { usePendingSmsPayments } from "../../lib/smsPayments";
-import { useCurrentUser } from "../../session/currentUser";
+import { isPrimaryUnreachable } from "../../lib/command";
+import { useOnPrimaryRestored } from "../../lib/primaryConnection";
+import { sessionLapsed, useCurrentUser } from "../../session/currentUser";
 import type { SaleReceiptProps } from "../../print/SaleReceipt";
 import { OrderPanel } from "./OrderPanel";
 import { PaymentPanel, type ReadFailure } from "./PaymentPanel";
 import { CatalogueFailure, ProductGrid, SkuForm } from "./ProductGrid";
+import { heldOrder, holdOrder, releaseHeldOrder, type HeldOrder } from "./heldOrder";
 
 export function RegisterScreen() {
   // Read (and polled) while the register is closed too.
@@ -48,7 +51,8 @@ export function RegisterScreen() {
   const customers = useCustomers();
   const settings = useSettings();
   const pending = usePendingSmsPayments();
-  const [open, setOpen] = useState(false);
+  // Open again with its order after a sign-in the primary asked for.
+  const [open, setOpen] = useState(() => heldOrder() !== null);
 
   if (!open) {
     return (
@@ -115,16 +119,19 @@ function OpenRegister({
   const skuField = useRef<HTMLInputElement | null>(null);
   const addCustomer = useAddCustomer();
 
-  const [view, setView] = useState<"register" | "payment">("register");
-  const [lines, setLines] = useState<OrderLine[]>([]);
-  const [selectedId, setSelectedId] = useState<number | null>(null);
-  const [quantityText, setQuantityText] = useState("");
-  const [discount, setDiscount] = useState<DiscountState>(initialDiscountState);
-  const [customerId, setCustomerId] = useState<number | null>(null);
-  const [method, setMethod] = useState<PaymentMethod>("cash");
-  const [reference, setReference] = useState("");
-  const [chosenNotification, setChosenNotification] = useState<SmsPaymentNotification | null>(null);
-  const [sold, setSold] = useState<Sold | null>(null);
+  const [held] = useState(() => heldOrder() as HeldOrder<Sold> | null);
+  const [view, setView] = useState<"register" | "payment">(held?.view ?? "register");
+  const [lines, setLines] = useState<OrderLine[]>(held?.lines ?? []);
+  const [selectedId, setSelectedId] = useState<number | null>(held?.selectedId ?? null);
+  const [quantityText, setQuantityText] = useState(held?.quantityText ?? "");
+  const [discount, setDiscount] = useState<DiscountState>(held?.discount ?? initialDiscountState);
+  const [customerId, setCustomerId] = useState<number | null>(held?.customerId ?? null);
+  const [method, setMethod] = useState<PaymentMethod>(held?.method ?? "cash");
+  const [reference, setReference] = useState(held?.reference ?? "");
+  const [chosenNotification, setChosenNotification] = useState<SmsPaymentNotification | null>(
+    held?.chosenNotification ?? null,
+  );
+  const [sold, setSold] = useState<Sold | null>(held?.sold ?? null);
   const [showNumpad, setShowNumpad] = useState(storedShowNumpad);
   const now = useNow(view === "payment");
 
@@ -149,9 +156,28 @@ function OpenRegister({
     skuField.current?.focus();
   }, []);
 
+  // Kept for the sign-in when the primary ends the session under the
+  // register; a sale recorded but not yet shown is not kept as an open order.
+  const kept = useRef<HeldOrder<Sold>>(null!);
+  kept.current = { view, lines, selectedId, quantityText, discount, customerId, method, reference, chosenNotification, sold };
+  const recordedUnshown = useRef(false);
+  useEffect(() => {
+    releaseHeldOrder();
+    return () => {
+      if (!sessionLapsed()) return;
+      const order = kept.current;
+      holdOrder(
+        recordedUnshown.current
+          ? { ...order, view: "register", lines: [], selectedId: null, quantityText: "", chosenNotification: null }
+          : order,
+      );
+    };
+  }, []);
+
   const checkout = useMutation({
     mutationFn: async ({ input, notification, lines: soldLines, figures: shown }: CheckoutRequest): Promise<Sold> => {
       const saleId = await invoke("record_sale", { input });
+      recordedUnshown.current = true;
       let matchFailure: string | null = null;
       if (notification) {
         try {
@@ -180,6 +206,7 @@ function OpenRegister({
       return { receipt, matchFailure, recordedTotal };
     },
     onSuccess: (result, { notification }) => {
+      recordedUnshown.current = false;
       void client.invalidateQueries({ queryKey: queryKeys.products });
       void client.invalidateQueries({ queryKey: queryKeys.trialBalance });
       if (notification) void client.invalidateQueries({ queryKey: queryKeys.pendingSmsPayments });
@@ -190,6 +217,12 @@ function OpenRegister({
       setChosenNotification(null);
       setView("register");
     },
+  });
+
+  // The primary answers again: a checkout that failed only for want of it
+  // shows no stale text; the order waits for Checkout.
+  useOnPrimaryRestored(() => {
+    if (checkout.isError && isPrimaryUnreachable(checkout.error)) checkout.reset();
   });
 
   const runCheckout = () => {

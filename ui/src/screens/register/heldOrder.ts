@@ -1,0 +1,34 @@
+// The register's order kept across a sign-in the primary asked for (it
+// restarted under a signed-in user). The register leaves the screen while the
+// PIN login shows and takes the order back when it returns; a page reload or
+// leaving the register in the ordinary way keeps nothing.
+import type { DiscountState } from "../../lib/discount";
+import type { OrderLine } from "../../lib/register";
+import type { PaymentMethod, SmsPaymentNotification } from "../../lib/records";
+
+export interface HeldOrder<Sold = unknown> {
+  view: "register" | "payment";
+  lines: OrderLine[];
+  selectedId: number | null;
+  quantityText: string;
+  discount: DiscountState;
+  customerId: number | null;
+  method: PaymentMethod;
+  reference: string;
+  chosenNotification: SmsPaymentNotification | null;
+  sold: Sold | null;
+}
+
+let held: HeldOrder | null = null;
+
+export function holdOrder(order: HeldOrder): void {
+  held = order;
+}
+
+export function heldOrder(): HeldOrder | null {
+  return held;
+}
+
+export function releaseHeldOrder(): void {
+  held = null;
+}
