@@ -28,6 +28,8 @@ export interface SaleReceiptProps {
   taxRateBps?: number;
   paymentMethod: PaymentMethod;
   onStartNewOrder?: () => void;
+  // At the register: the receipt scrolls inside the panel, its buttons stay in view.
+  fitted?: boolean;
 }
 
 const PAID_BY: Record<PaymentMethod, string> = { cash: "Cash", mobile_money: "Mobile Money" };
@@ -48,10 +50,17 @@ export function SaleReceipt({
   taxRateBps = 0,
   paymentMethod,
   onStartNewOrder,
+  fitted = false,
 }: SaleReceiptProps) {
   const actions: ReactNode = onStartNewOrder && <Button onClick={onStartNewOrder}>Start new order</Button>;
   return (
-    <PrintableDocument kind="receipt" documentId={saleId} actions={actions}>
+    <PrintableDocument
+      kind="receipt"
+      documentId={saleId}
+      actions={actions}
+      scrollBody={fitted}
+      className={fitted ? "flex-1" : undefined}
+    >
       <BusinessHeader />
       <Note>{`Sale #${saleId} — ${date}`}</Note>
       <Section>

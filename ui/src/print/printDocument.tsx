@@ -58,18 +58,30 @@ export interface PrintableDocumentProps {
   // Buttons after "Print", which never print.
   actions?: ReactNode;
   className?: string;
+  // In a box of fixed height the body scrolls and the buttons stay in view.
+  scrollBody?: boolean;
 }
 
-export function PrintableDocument({ kind, documentId, children, actions, className }: PrintableDocumentProps) {
+export function PrintableDocument({
+  kind,
+  documentId,
+  children,
+  actions,
+  className,
+  scrollBody = false,
+}: PrintableDocumentProps) {
   const layout = PRINT_LAYOUTS[kind];
   // One fresh read of the terminal's role for both copies' headers.
   return (
     <TerminalRoleProvider>
-      <div className={cn("flex flex-col gap-3", className)}>
-        <div className={cn("rounded-lg border bg-background", layout.look)} data-document={kind}>
+      <div className={cn("flex flex-col gap-3", scrollBody && "min-h-0", className)}>
+        <div
+          className={cn("rounded-lg border bg-background", scrollBody && "min-h-0 overflow-y-auto", layout.look)}
+          data-document={kind}
+        >
           {children}
         </div>
-        <div className="flex flex-wrap gap-2 print:hidden">
+        <div className={cn("flex flex-wrap gap-2 print:hidden", scrollBody && "shrink-0 pb-1")}>
           <Button variant="outline" onClick={() => printWithTitle(printTitle(kind, documentId))}>
             <Printer aria-hidden="true" />
             Print

@@ -40,9 +40,9 @@ export function OrderPanel(props: OrderPanelProps) {
   const { lines, figures, receipt } = props;
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-3">
-      <div className="min-h-0 flex-1 overflow-y-auto">
+      <div className={cn("min-h-0 flex-1", receipt ? "flex flex-col" : "overflow-y-auto")}>
         {receipt ? (
-          <SaleReceipt {...receipt} />
+          <SaleReceipt {...receipt} fitted />
         ) : lines.length === 0 ? (
           <p className="py-8 text-center text-sm text-muted-foreground">Tap a product to start an order.</p>
         ) : (
