@@ -1,12 +1,15 @@
 // Times the backups over a large database: the shared large ledger of
 // 1,000,000 journal lines, copied with the online backup while the live
-// connection stays open; the check of a chosen backup on its private copy;
-// its staging for the next start; and that next start's opening, which swaps
-// the staged file in. Each figure is the median of a few runs; the copy's
-// rate is the database's size over the median time.
+// connection stays open, beside the sqlite3 shell's .backup of the same file;
+// the memory the copy takes beyond what the process held before it; the check
+// of a chosen backup on its private copy; its staging for the next start; and
+// that next start's opening, which swaps the staged file in. Each time is the
+// median of a few runs; the copy's rate is the database's size over the
+// median time.
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +75,30 @@ double median_ms(const std::function<void()>& work, const std::function<void()>&
     return median(times);
 }
 
+// A line of /proc/self/status such as VmRSS or VmHWM, in KiB.
+std::int64_t status_kib(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+            return std::stoll(line.substr(field.size() + 1));
+        }
+    }
+    fail_text("memory", fmt::format("no {} in /proc/self/status", field));
+}
+
+// The high-water mark of the resident set starts again from what is resident now.
+void reset_peak_memory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    if (!clear.flush()) fail_text("memory", "cannot reset the peak through /proc/self/clear_refs");
+}
+
+// The sqlite3 shell's own backup of the same file, for comparison.
+void shell_backup(const fs::path& live, const fs::path& target) {
+    const std::string command = fmt::format("sqlite3 '{}' \".backup '{}'\"", live.string(), target.string());
+    if (std::system(command.c_str()) != 0) fail_text("sqlite3 .backup", command);
+}
+
 }  // namespace
 
 int main() {
@@ -103,6 +130,25 @@ int main() {
         });
         fmt::print("backup_create: {:.1f} ms\n", create);
         fmt::print("backup_create_rate: {:.1f} MiB/s\n", megabytes / (create / 1000.0));
+
+        const fs::path shell_copy = folder / "shell-copy.sqlite";
+        const double shell = median_ms([&] { shell_backup(live, shell_copy); },
+                                       [&] {
+                                           std::error_code ignored;
+                                           fs::remove(shell_copy, ignored);
+                                       });
+        fmt::print("sqlite3_shell_backup: {:.1f} ms\n", shell);
+        fmt::print("backup_create_vs_sqlite3_shell: {:.2f} x\n", create / shell);
+
+        // What one more backup adds to the resident set at its peak.
+        reset_peak_memory();
+        const std::int64_t before = status_kib("VmRSS");
+        auto made = backup::create_backup(shared, backups);
+        if (!made) fail_text("create_backup", made.error());
+        const std::int64_t peak = status_kib("VmHWM");
+        fmt::print("backup_create_peak_memory: {:.1f} MiB\n", static_cast<double>(peak - before) / 1024.0);
+        fmt::print("backup_create_peak_memory_share_of_database: {:.1f} %\n",
+                   100.0 * static_cast<double>(peak - before) / 1024.0 / megabytes);
     }
 
     const double check = median_ms([&] {

@@ -2,8 +2,11 @@
 // backups and keeping the ten newest. A backup is copied with SQLite's online
 // backup a bounded number of pages at a time, the connection's lock taken for
 // each step only, so a sale recorded meanwhile waits for one step, not for the
-// whole copy; the copy is written through the file module, so a backup that
-// fails or is cut off by a crash never shows up under a backup's name.
+// whole copy. The pages go straight to a file under a temporary name in the
+// backups folder, so the copy needs no more memory for a large database than
+// for a small one; the file is synced and only then linked to its backup's
+// name, so a backup that fails or is cut off by a crash never shows up under a
+// backup's name.
 #pragma once
 
 #include <chrono>
@@ -42,7 +45,8 @@ struct BackupOptions {
     std::function<void(std::chrono::milliseconds)> wait;  // sleeps when empty
     // One step of the engine's copy; tests answer a failure after some pages.
     std::function<int(sqlite3_backup* backup, int pages)> step;  // sqlite3_backup_step when empty
-    // Stands between the copy and the backup file; tests fail the write.
+    // Stands between the copy and the backup file: every write of the file's
+    // pages, then its flush and sync, go through it. Tests fail the write.
     platform::WriterSeam seam;
     // Called between the steps of a backup with the step's name; a test
     // throws from it to stand for a crash at that moment.
