@@ -1,6 +1,8 @@
 // The error-report upload task.
 #include "vendor/error_report_uploader.hpp"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <exception>
 #include <span>
@@ -60,7 +62,15 @@ void error_report_upload_loop(ErrorReportRepository& reports, SettingsRepository
     for (;;) {
         waiter.wait(upload_pause);
         if (waiter.stopped()) return;
-        run_upload_pass(reports, settings, client);
+        // One bad pass must not end the uploads for the rest of the run: it is
+        // recorded as a crash and the next pass comes at its time.
+        try {
+            run_upload_pass(reports, settings, client);
+        } catch (const abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            platform::record_task_failure("error-report upload pass", std::current_exception());
+        }
     }
 }
 

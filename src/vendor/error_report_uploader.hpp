@@ -49,7 +49,8 @@ public:
 
 // Wait, pass, wait, pass, ...: the first pass starts one pause after the
 // call and each next one a pause after the previous ended, so passes never
-// overlap. Returns only once the waiter is stopped.
+// overlap. A pass that throws is written to the panic log and the loop goes
+// on. Returns only once the waiter is stopped.
 void error_report_upload_loop(ErrorReportRepository& reports, SettingsRepository& settings,
                               const VendorClient& client, UploadWaiter& waiter);
 

@@ -7,14 +7,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "db/db_test_support.hpp"
 #include "fakes/fake_error_report_repository.hpp"
 #include "fakes/fake_settings_repository.hpp"
+#include "platform/panic_log.hpp"
 #include "vendor/stub_server.hpp"
 
 namespace shop {
@@ -262,6 +266,38 @@ TEST_F(UploaderTest, TheLoopPausesThirtySecondsBeforeEveryPass) {
                                                 "wait 30s"}));
     // The refused report went out again on every pass.
     EXPECT_EQ(requested(), (std::vector<Ids>{{1}, {1}, {1}}));
+}
+
+TEST_F(UploaderTest, APassThatThrowsIsRecordedAndTheNextPassComesAtItsTime) {
+    db::testing::TempFolder data_home;
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", data_home.path().c_str(), 1);
+
+    queue(1);
+    stub.answer_with({}, 200);
+    std::vector<std::string> events;
+    int passes = 0;
+    reports.on_list = [&] {
+        events.push_back("pass");
+        if (++passes == 1) throw std::runtime_error("database connection lost");
+    };
+    CountingWaiter waiter(events, 2);
+
+    ::testing::internal::CaptureStderr();
+    error_report_upload_loop(reports, settings, client, waiter);
+    (void)::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(events, (std::vector<std::string>{"wait 30s", "pass", "wait 30s", "pass", "wait 30s"}));
+    // The second pass sent the report the first could not.
+    EXPECT_EQ(requested(), (std::vector<Ids>{{1}}));
+    EXPECT_TRUE(reports.queued_ids().empty());
+    const auto crashes = platform::take_pending_panic_log();
+    ASSERT_EQ(crashes.size(), 1U);
+    EXPECT_EQ(crashes[0].message, "error-report upload pass: database connection lost");
+
+    if (previous) ::setenv("XDG_DATA_HOME", previous->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
