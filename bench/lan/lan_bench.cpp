@@ -329,6 +329,10 @@ int run(const std::filesystem::path& folder, bool with_ledger) {
     network::ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
+    // wrk and h2load load the server from one address and one device, more
+    // connections and requests at once than a till would make.
+    options.connections_per_address = network::max_open_connections;
+    options.waiting_per_device = 1024;
     auto started =
         network::LanServer::start(std::make_shared<network::LanState>(network::LanState{state, "bench"}), options);
     if (!started) stop(started.error());

@@ -21,11 +21,16 @@ bool usable_header_text(std::string_view value) {
 
 }  // namespace
 
+bool usable_authorization(const LanRequest& request) {
+    const auto header = request.header("authorization");
+    return header && usable_header_text(*header) && header->starts_with(bearer_prefix);
+}
+
 std::variant<AdmittedDevice, LanResponse> require_device_token(const LanState& state, const LanRequest& request) {
     DebugLog& log = *state.app->debug_log;
     const std::string_view path = request.path();
     const auto header = request.header("authorization");
-    if (!header || !usable_header_text(*header) || !header->starts_with(bearer_prefix)) {
+    if (!usable_authorization(request)) {
         log.push(DebugLevel::Warn, fmt::format("rejected {} {} — missing Authorization header", request.method, path));
         return empty_response(401);
     }

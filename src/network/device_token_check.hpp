@@ -17,6 +17,10 @@ struct AdmittedDevice {
     AuthorizedDevice device;
 };
 
+// Whether the request's Authorization header can hold a bearer token at
+// all; a request without one is refused without a lookup.
+[[nodiscard]] bool usable_authorization(const LanRequest& request);
+
 // The admitted token and its device, or the 401 to send.
 std::variant<AdmittedDevice, LanResponse> require_device_token(const LanState& state, const LanRequest& request);
 

@@ -20,14 +20,22 @@ namespace shop::network {
 
 // Bodies past this are refused with 413 before they reach a handler.
 inline constexpr std::size_t max_body_bytes = 2 * 1024 * 1024;
-// A client that has not sent a whole header by then is cut off, so a slow
-// sender cannot hold a connection open for nothing.
-inline constexpr std::chrono::seconds header_read_timeout{10};
+// The most body bytes one connection holds at a time, over all its streams.
+inline constexpr std::size_t max_buffered_body_bytes = 4 * 1024 * 1024;
+// A connection that completes no request within this of opening or of its
+// last reply is closed: bytes that make no request (a header sent a byte at
+// a time, HTTP/2 PING, SETTINGS or WINDOW_UPDATE frames) do not keep it.
+inline constexpr std::chrono::seconds progress_timeout{10};
 // A body, once its header is in, must arrive within this.
-inline constexpr std::chrono::seconds body_read_timeout{60};
-// A connection with nothing in flight is closed after this.
-inline constexpr std::chrono::seconds idle_timeout{120};
+inline constexpr std::chrono::seconds body_read_timeout{10};
 inline constexpr std::size_t max_open_connections = 256;
+// One address cannot take more than this of the connections above.
+inline constexpr std::size_t max_connections_per_address = 32;
+// Per paired device: requests running at once, and more waiting behind
+// them. One page load of a secondary sends more than four reads at once, so
+// only past the waiting room is a request refused.
+inline constexpr std::size_t max_running_per_device = 4;
+inline constexpr std::size_t max_waiting_per_device = 64;
 inline constexpr std::uint32_t max_concurrent_streams = 100;
 
 struct Header {

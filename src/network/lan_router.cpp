@@ -2,6 +2,7 @@
 #include "network/lan_router.hpp"
 
 #include <exception>
+#include <optional>
 #include <variant>
 
 #include <fmt/format.h>
@@ -35,20 +36,32 @@ LanResponse preflight() {
     return response;
 }
 
-LanResponse invoke_route(const LanState& state, const LanRequest& request, std::string_view segment) {
-    auto admitted = require_device_token(state, request);
-    if (auto* refusal = std::get_if<LanResponse>(&admitted)) return std::move(*refusal);
-    const auto& device = std::get<AdmittedDevice>(admitted);
+std::optional<std::string_view> command_segment(std::string_view path) {
+    if (!path.starts_with(invoke_prefix)) return std::nullopt;
+    const std::string_view segment = path.substr(invoke_prefix.size());
+    if (segment.empty() || segment.find('/') != std::string_view::npos) return std::nullopt;
+    return segment;
+}
+
+LanResponse invoke_route(const LanState& state, const LanRequest& request, std::string_view segment,
+                         const AdmittedDevice* admitted) {
+    std::optional<AdmittedDevice> checked;
+    if (admitted == nullptr) {
+        auto outcome = require_device_token(state, request);
+        if (auto* refusal = std::get_if<LanResponse>(&outcome)) return std::move(*refusal);
+        checked = std::move(std::get<AdmittedDevice>(outcome));
+        admitted = &*checked;
+    }
     if (request.method != "POST") return method_not_allowed("POST");
     const auto command = shell::percent_decode(segment);
     if (!command || first_invalid_utf8(*command)) {
         return text_response(400, "Invalid URL: the command is not valid UTF-8 after percent-decoding");
     }
     if (request.body_too_large) return text_response(413, std::string(body_too_large_text));
-    return lan_invoke(state, device, *command, request.body);
+    return lan_invoke(state, *admitted, *command, request.body);
 }
 
-LanResponse routed(const LanState& state, const LanRequest& request) {
+LanResponse routed(const LanState& state, const LanRequest& request, const AdmittedDevice* admitted) {
     const std::string_view path = request.path();
     if (path == "/pair") {
         if (request.method != "POST") return method_not_allowed("POST");
@@ -58,38 +71,54 @@ LanResponse routed(const LanState& state, const LanRequest& request) {
         if (request.method != "GET" && request.method != "HEAD") return method_not_allowed("GET,HEAD");
         return serve_logo(state);
     }
-    if (path.starts_with(invoke_prefix)) {
-        const std::string_view segment = path.substr(invoke_prefix.size());
-        if (!segment.empty() && segment.find('/') == std::string_view::npos) {
-            return invoke_route(state, request, segment);
-        }
-    }
+    if (const auto segment = command_segment(path)) return invoke_route(state, request, *segment, admitted);
     return empty_response(404);
 }
 
 }  // namespace
 
-LanResponse route_lan_request(const LanState& state, const LanRequest& request) {
-    const bool is_preflight = request.method == "OPTIONS";
-    LanResponse response;
-    if (is_preflight) {
-        response = preflight();
-    } else {
-        try {
-            response = routed(state, request);
-        } catch (...) {
-            platform::record_task_failure(fmt::format("local network request {} {}", request.method, request.path()),
-                                          std::current_exception());
-            response = text_response(500, "internal error");
-        }
+bool needs_device_token(const LanRequest& head) {
+    return head.method != "OPTIONS" && command_segment(head.path()).has_value();
+}
+
+std::optional<LanResponse> refuse_unusable_token(const LanState& state, const LanRequest& head) {
+    if (usable_authorization(head)) return std::nullopt;
+    auto outcome = require_device_token(state, head);
+    if (auto* refusal = std::get_if<LanResponse>(&outcome)) return finish_lan_response(head, std::move(*refusal));
+    return std::nullopt;
+}
+
+std::variant<AdmittedDevice, LanResponse> admit_device(const LanState& state, const LanRequest& head) {
+    try {
+        auto outcome = require_device_token(state, head);
+        if (auto* refusal = std::get_if<LanResponse>(&outcome)) return finish_lan_response(head, std::move(*refusal));
+        return std::move(std::get<AdmittedDevice>(outcome));
+    } catch (...) {
+        platform::record_task_failure(fmt::format("local network request {} {}", head.method, head.path()),
+                                      std::current_exception());
+        return finish_lan_response(head, text_response(500, "internal error"));
     }
+}
+
+LanResponse route_lan_request(const LanState& state, const LanRequest& request, const AdmittedDevice* admitted) {
+    if (request.method == "OPTIONS") return finish_lan_response(request, preflight());
+    LanResponse response;
+    try {
+        response = routed(state, request, admitted);
+    } catch (...) {
+        platform::record_task_failure(fmt::format("local network request {} {}", request.method, request.path()),
+                                      std::current_exception());
+        response = text_response(500, "internal error");
+    }
+    return finish_lan_response(request, std::move(response));
+}
+
+LanResponse finish_lan_response(const LanRequest& request, LanResponse response) {
+    const bool is_preflight = request.method == "OPTIONS";
     response.set("access-control-allow-origin", "*");
     response.set("vary", "origin, access-control-request-method, access-control-request-headers");
     if (!is_preflight) response.set("access-control-expose-headers", "*");
     if (request.method == "HEAD") response.omit_body = true;
-    if (response.status >= 500) {
-        fmt::print(stderr, "local network: {} {} answered {}\n", request.method, request.path(), response.status);
-    }
     return response;
 }
 

@@ -11,10 +11,12 @@
 #include <cctype>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -28,8 +30,9 @@
 #include <nghttp2/nghttp2.h>
 
 #include "network/lan_router.hpp"
+#include "network/request_queues.hpp"
+#include "network/request_trace.hpp"
 #include "platform/panic_log.hpp"
-#include "platform/worker_pool.hpp"
 
 namespace shop::network {
 
@@ -70,11 +73,14 @@ struct LanServer::Core {
         : state(std::move(lan_state)),
           options(std::move(server_options)),
           acceptor(io),
-          workers(options.workers == 0 ? 1 : options.workers) {}
+          queues(options.workers == 0 ? 1 : options.workers,
+                 QueueLimits{.running = options.running_per_device, .waiting = options.waiting_per_device}) {}
 
-    // Declared first so that it outlives the connections that the context's
+    // Declared first so that they outlive the connections that the context's
     // queued handlers still hold when the context goes.
     std::atomic<std::size_t> open_connections{0};
+    std::mutex addresses_mutex;
+    std::map<asio::ip::address, std::size_t> connections_by_address;
     std::shared_ptr<const LanState> state;
     ServerOptions options;
     asio::io_context io;
@@ -82,39 +88,60 @@ struct LanServer::Core {
     std::vector<std::thread> io_threads;
     // Declared after the context: the workers finish first, and a reply they
     // post goes to a context that still exists.
-    platform::WorkerPool workers;
+    RequestQueues queues;
 
     void accept();
-    void answer(LanRequest request, std::function<void(LanResponse)> deliver);
+    // Takes one of the open connections for this address, or refuses.
+    bool take_slot(const asio::ip::address& address);
+    void give_back_slot(const asio::ip::address& address);
 };
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // One of the open connections, counted from its accept until the last of
 // its objects goes.
 class ConnectionSlot {
 public:
-    explicit ConnectionSlot(std::atomic<std::size_t>& count) : count_(count) {}
+    ConnectionSlot(LanServer::Core& core, asio::ip::address address)
+        : core_(core), address_(std::move(address)), client_("address " + address_.to_string()) {}
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
-    ~ConnectionSlot() { --count_; }
+    ~ConnectionSlot() { core_.give_back_slot(address_); }
+
+    // The queue of requests that no device token names: the token checks
+    // themselves, pairing and the logo.
+    [[nodiscard]] const std::string& address_client() const { return client_; }
 
 private:
-    std::atomic<std::size_t>& count_;
+    LanServer::Core& core_;
+    asio::ip::address address_;
+    std::string client_;
 };
 
 using Slot = std::shared_ptr<ConnectionSlot>;
+
+std::string device_client(const AdmittedDevice& admitted) { return fmt::format("device {}", admitted.device.id); }
+
+// The refusal of a request past its client's queue, on HTTP/1.1 (HTTP/2
+// refuses the stream instead, which tells the client it may send it again).
+LanResponse busy_response(const LanRequest& request) {
+    return finish_lan_response(request, text_response(503, "too many requests at once; try again"));
+}
 
 // ---- HTTP/2 ----
 
 class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
 public:
-    Http2Connection(LanServer::Core& core, Slot slot, beast::tcp_stream stream, beast::flat_buffer buffer)
+    Http2Connection(LanServer::Core& core, Slot slot, beast::tcp_stream stream, beast::flat_buffer buffer,
+                    Clock::time_point opened)
         : core_(core),
           slot_(std::move(slot)),
           stream_(std::move(stream)),
           buffer_(std::move(buffer)),
-          timer_(stream_.get_executor()) {}
+          timer_(stream_.get_executor()),
+          last_progress_(opened) {}
 
     ~Http2Connection() {
         if (session_ != nullptr) nghttp2_session_del(session_);
@@ -143,6 +170,7 @@ public:
         if (!receive(static_cast<const char*>(buffer_.data().data()), buffer_.size())) return;
         buffer_.consume(buffer_.size());
         flush();
+        rearm();
         read();
     }
 
@@ -150,7 +178,16 @@ private:
     struct Stream {
         LanRequest request;
         std::size_t header_bytes = 0;
+        std::size_t buffered = 0;  // of this connection's body bytes
+        Clock::time_point headers_at{};
+        std::optional<RequestTrace> trace;
+        std::optional<AdmittedDevice> admitted;
+        RequestQueues::Cancelled cancelled = std::make_shared<std::atomic<bool>>(false);
+        bool headers_done = false;
+        bool may_run = false;  // needs no token, or its token was admitted
+        bool in_flight = false;  // a worker holds its token check or its request
         bool dispatched = false;
+        bool answered = false;  // replied to, or refused
         bool remote_closed = false;
         LanResponse response;
         std::size_t sent = 0;
@@ -191,30 +228,38 @@ private:
         auto found = connection.streams_.find(stream_id);
         if (found == connection.streams_.end()) return 0;
         Stream& stream = found->second;
-        if (stream.request.body_too_large) return 0;
+        if (stream.answered || stream.dispatched || stream.request.body_too_large) return 0;
         if (stream.request.body.size() + length > max_body_bytes) {
-            // Answered at once; the rest of the body is dropped as it comes,
-            // and the stream is reset once the answer is out.
+            // Answered once the token is known; the rest of the body is
+            // dropped as it comes, and the stream is reset once the answer is out.
             stream.request.body_too_large = true;
-            stream.request.body.clear();
-            stream.request.body.shrink_to_fit();
-            connection.dispatch(stream_id, stream);
+            connection.release_body(stream);
+            connection.try_dispatch(stream_id, stream);
+            return 0;
+        }
+        if (connection.buffered_ + length > max_buffered_body_bytes) {
+            connection.refuse_stream(stream_id, stream);
             return 0;
         }
         stream.request.body.append(reinterpret_cast<const char*>(data), length);
+        stream.buffered += length;
+        connection.buffered_ += length;
         return 0;
     }
 
     static int on_frame_received(nghttp2_session*, const nghttp2_frame* frame, void* user_data) {
         auto& connection = self(user_data);
-        if ((frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) ||
-            (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) == 0) {
-            return 0;
-        }
+        if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
         auto found = connection.streams_.find(frame->hd.stream_id);
         if (found == connection.streams_.end()) return 0;
-        found->second.remote_closed = true;
-        connection.dispatch(frame->hd.stream_id, found->second);
+        Stream& stream = found->second;
+        if (frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST) {
+            connection.headers_complete(frame->hd.stream_id, stream);
+        }
+        if ((frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0) {
+            stream.remote_closed = true;
+            connection.try_dispatch(frame->hd.stream_id, stream);
+        }
         return 0;
     }
 
@@ -233,36 +278,109 @@ private:
     }
 
     static int on_stream_close(nghttp2_session*, std::int32_t stream_id, std::uint32_t, void* user_data) {
-        self(user_data).streams_.erase(stream_id);
+        auto& connection = self(user_data);
+        auto found = connection.streams_.find(stream_id);
+        if (found == connection.streams_.end()) return 0;
+        Stream& stream = found->second;
+        // A request the client gave up before a worker took it is not run.
+        stream.cancelled->store(true);
+        if (stream.in_flight) --connection.awaiting_;
+        connection.release_body(stream);
+        connection.streams_.erase(found);
         return 0;
     }
 
-    static ssize_t read_body(nghttp2_session*, std::int32_t stream_id, std::uint8_t* buffer,
-                                          std::size_t length, std::uint32_t* flags, nghttp2_data_source*,
-                                          void* user_data);
+    static ssize_t read_body(nghttp2_session*, std::int32_t stream_id, std::uint8_t* buffer, std::size_t length,
+                             std::uint32_t* flags, nghttp2_data_source*, void* user_data);
 
-    void dispatch(std::int32_t stream_id, Stream& stream) {
-        if (stream.dispatched) return;
-        stream.dispatched = true;
-        ++awaiting_;
-        rearm();
+    // The head is in: the token is checked now, before any body is kept.
+    void headers_complete(std::int32_t stream_id, Stream& stream) {
+        if (stream.headers_done) return;
+        stream.headers_done = true;
+        stream.headers_at = Clock::now();
+        stream.trace.emplace(stream.request, "HTTP/2.0");
+        if (!needs_device_token(stream.request)) {
+            stream.may_run = true;
+            return;
+        }
+        if (auto refusal = refuse_unusable_token(*core_.state, stream.request)) {
+            return reply(stream_id, stream, std::move(*refusal));
+        }
+        LanRequest head;
+        head.method = stream.request.method;
+        head.target = stream.request.target;
+        head.headers = stream.request.headers;
         auto keep = shared_from_this();
-        core_.answer(stream.request, [keep, stream_id](LanResponse response) {
-            asio::post(keep->stream_.get_executor(), [keep, stream_id, response = std::move(response)]() mutable {
-                guarded("local network connection", [&] { keep->respond(stream_id, std::move(response)); });
+        const bool queued = core_.queues.submit(
+            slot_->address_client(), stream.cancelled, [keep, stream_id, head = std::move(head)]() mutable {
+                auto outcome = admit_device(*keep->core_.state, head);
+                asio::post(keep->stream_.get_executor(), [keep, stream_id, outcome = std::move(outcome)]() mutable {
+                    guarded("local network connection", [&] { keep->admission(stream_id, std::move(outcome)); });
+                });
             });
-        });
+        if (!queued) return refuse_stream(stream_id, stream);
+        stream.in_flight = true;
+        ++awaiting_;
+    }
+
+    void admission(std::int32_t stream_id, std::variant<AdmittedDevice, LanResponse> outcome) {
+        auto found = streams_.find(stream_id);
+        if (found != streams_.end() && found->second.in_flight && session_ != nullptr) {
+            Stream& stream = found->second;
+            stream.in_flight = false;
+            --awaiting_;
+            if (auto* refusal = std::get_if<LanResponse>(&outcome)) {
+                reply(stream_id, stream, std::move(*refusal));
+            } else {
+                stream.admitted = std::move(std::get<AdmittedDevice>(outcome));
+                stream.may_run = true;
+                try_dispatch(stream_id, stream);
+            }
+            flush();
+        }
+        rearm();
+    }
+
+    // A request runs once it may and its body is whole, or at once when its
+    // body went past the limit, so that the client hears the 413 early.
+    void try_dispatch(std::int32_t stream_id, Stream& stream) {
+        if (!stream.may_run || stream.dispatched || stream.answered) return;
+        if (!stream.remote_closed && !stream.request.body_too_large) return;
+        stream.dispatched = true;
+        const std::string client =
+            stream.admitted ? device_client(*stream.admitted) : slot_->address_client();
+        auto keep = shared_from_this();
+        std::optional<AdmittedDevice> admitted = stream.admitted;
+        const bool queued = core_.queues.submit(
+            client, stream.cancelled,
+            [keep, stream_id, request = std::move(stream.request), admitted = std::move(admitted)]() mutable {
+                auto response = route_lan_request(*keep->core_.state, request, admitted ? &*admitted : nullptr);
+                asio::post(keep->stream_.get_executor(), [keep, stream_id, response = std::move(response)]() mutable {
+                    guarded("local network connection", [&] { keep->respond(stream_id, std::move(response)); });
+                });
+            });
+        if (!queued) return refuse_stream(stream_id, stream);
+        stream.in_flight = true;
+        ++awaiting_;
     }
 
     void respond(std::int32_t stream_id, LanResponse response) {
-        --awaiting_;
         auto found = streams_.find(stream_id);
-        if (found == streams_.end() || session_ == nullptr) {
-            // The client reset the stream while its reply was made.
-            rearm();
-            return;
+        // Not found: the client reset the stream while its reply was made.
+        if (found != streams_.end() && found->second.in_flight && session_ != nullptr) {
+            Stream& stream = found->second;
+            stream.in_flight = false;
+            --awaiting_;
+            reply(stream_id, stream, std::move(response));
+            flush();
         }
-        Stream& stream = found->second;
+        rearm();
+    }
+
+    void reply(std::int32_t stream_id, Stream& stream, LanResponse response) {
+        stream.answered = true;
+        if (stream.trace) stream.trace->finish(response.status);
+        last_progress_ = Clock::now();
         stream.response = std::move(response);
         std::vector<std::string> names;
         std::vector<std::string> values;
@@ -290,8 +408,20 @@ private:
             provider.read_callback = read_body;
             nghttp2_submit_response(session_, stream_id, fields.data(), fields.size(), &provider);
         }
-        flush();
-        rearm();
+    }
+
+    // The client may send the request again: it was not run.
+    void refuse_stream(std::int32_t stream_id, Stream& stream) {
+        stream.answered = true;
+        stream.cancelled->store(true);
+        release_body(stream);
+        nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, stream_id, NGHTTP2_REFUSED_STREAM);
+    }
+
+    void release_body(Stream& stream) {
+        buffered_ -= stream.buffered;
+        stream.buffered = 0;
+        std::string().swap(stream.request.body);
     }
 
     bool receive(const char* data, std::size_t length) {
@@ -306,13 +436,13 @@ private:
 
     void read() {
         if (closed_) return;
-        rearm();
         auto keep = shared_from_this();
         stream_.async_read_some(asio::buffer(input_), [keep](beast::error_code error, std::size_t length) {
             guarded("local network connection", [&] {
                 if (error) return keep->close();
                 if (!keep->receive(keep->input_.data(), length)) return;
                 keep->flush();
+                keep->rearm();
                 keep->read();
             });
         });
@@ -344,28 +474,69 @@ private:
         });
     }
 
-    // An idle connection, or one whose client stopped half-way through a
-    // request, is closed; one whose replies are being made waits for them.
+    // The connection is closed when it has made no request for the progress
+    // time-out since it opened or since its last reply, unless it waits for
+    // a worker; a stream whose body is late is reset. Frames that make no
+    // request move neither deadline.
     void rearm() {
-        if (closed_) return;
-        if (awaiting_ > 0) {
+        if (closed_ || terminating_) return;
+        auto next = Clock::time_point::max();
+        if (awaiting_ == 0) next = last_progress_ + core_.options.progress_timeout;
+        for (const auto& [id, stream] : streams_) {
+            if (stream.headers_done && !stream.remote_closed && !stream.answered && !stream.dispatched) {
+                next = std::min(next, stream.headers_at + core_.options.body_timeout);
+            }
+        }
+        if (next == armed_for_) return;
+        armed_for_ = next;
+        if (next == Clock::time_point::max()) {
             timer_.cancel();
             return;
         }
-        const bool receiving = std::ranges::any_of(streams_, [](const auto& entry) { return !entry.second.dispatched; });
-        timer_.expires_after(receiving ? std::chrono::duration_cast<std::chrono::milliseconds>(body_read_timeout)
-                                       : core_.options.header_timeout);
+        timer_.expires_at(next);
         std::weak_ptr<Http2Connection> weak = weak_from_this();
         timer_.async_wait([weak](beast::error_code error) {
             if (error) return;
-            if (auto keep = weak.lock()) keep->close();
+            if (auto keep = weak.lock()) {
+                guarded("local network connection", [&] { keep->deadline_passed(); });
+            }
         });
+    }
+
+    void deadline_passed() {
+        armed_for_ = Clock::time_point::max();
+        if (closed_) return;
+        const auto now = Clock::now();
+        if (awaiting_ == 0 && now >= last_progress_ + core_.options.progress_timeout) {
+            // A GOAWAY first, so that a client between page loads opens a new
+            // connection rather than losing a request; a client that does not
+            // read it is cut off all the same.
+            terminating_ = true;
+            nghttp2_session_terminate_session(session_, NGHTTP2_NO_ERROR);
+            flush();
+            timer_.expires_after(std::chrono::seconds(1));
+            timer_.async_wait([keep = shared_from_this()](beast::error_code error) {
+                if (!error) keep->close();
+            });
+            return;
+        }
+        for (auto& [id, stream] : streams_) {
+            if (stream.headers_done && !stream.remote_closed && !stream.answered && !stream.dispatched &&
+                now >= stream.headers_at + core_.options.body_timeout) {
+                stream.answered = true;
+                stream.cancelled->store(true);
+                nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_CANCEL);
+            }
+        }
+        flush();
+        rearm();
     }
 
     void close() {
         if (closed_) return;
         closed_ = true;
         timer_.cancel();
+        for (auto& [id, stream] : streams_) stream.cancelled->store(true);
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         stream_.socket().close(ignored);
@@ -376,18 +547,21 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     asio::steady_timer timer_;
+    Clock::time_point last_progress_;
+    Clock::time_point armed_for_ = Clock::time_point::max();
     nghttp2_session* session_ = nullptr;
     std::map<std::int32_t, Stream> streams_;
     std::array<char, 16 * 1024> input_{};
     std::string output_;
     std::size_t awaiting_ = 0;
+    std::size_t buffered_ = 0;
     bool writing_ = false;
+    bool terminating_ = false;
     bool closed_ = false;
 };
 
-ssize_t Http2Connection::read_body(nghttp2_session*, std::int32_t stream_id, std::uint8_t* buffer,
-                                                std::size_t length, std::uint32_t* flags, nghttp2_data_source*,
-                                                void* user_data) {
+ssize_t Http2Connection::read_body(nghttp2_session*, std::int32_t stream_id, std::uint8_t* buffer, std::size_t length,
+                                   std::uint32_t* flags, nghttp2_data_source*, void* user_data) {
     auto& connection = self(user_data);
     auto found = connection.streams_.find(stream_id);
     if (found == connection.streams_.end()) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
@@ -404,17 +578,25 @@ ssize_t Http2Connection::read_body(nghttp2_session*, std::int32_t stream_id, std
 
 class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
 public:
-    Http1Connection(LanServer::Core& core, Slot slot, beast::tcp_stream stream, beast::flat_buffer buffer)
-        : core_(core), slot_(std::move(slot)), stream_(std::move(stream)), buffer_(std::move(buffer)) {}
+    Http1Connection(LanServer::Core& core, Slot slot, beast::tcp_stream stream, beast::flat_buffer buffer,
+                    Clock::time_point opened)
+        : core_(core),
+          slot_(std::move(slot)),
+          stream_(std::move(stream)),
+          buffer_(std::move(buffer)),
+          last_progress_(opened) {}
 
     void start() { read_header(); }
 
 private:
+    // The whole head must be in by the progress deadline, however it trickles.
     void read_header() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(max_header_bytes));
         parser_->body_limit(max_body_bytes);
-        stream_.expires_after(core_.options.header_timeout);
+        admitted_.reset();
+        trace_.reset();
+        stream_.expires_at(last_progress_ + core_.options.progress_timeout);
         auto keep = shared_from_this();
         http::async_read_header(stream_, buffer_, *parser_, [keep](beast::error_code error, std::size_t) {
             guarded("local network connection", [&] { keep->on_header(error); });
@@ -422,39 +604,77 @@ private:
     }
 
     void on_header(beast::error_code error) {
-        if (error == http::error::body_limit) return body_refused();
-        if (error) return refuse_or_close(error);
-        const auto& header = parser_->get();
-        if (header[http::field::expect] == "100-continue" && !parser_->is_done()) {
+        // A declared length past the limit is refused once the token is known.
+        const bool too_large = error == http::error::body_limit;
+        if (error && !too_large) return refuse_or_close(error);
+        stream_.expires_never();
+        headers_at_ = Clock::now();
+        const auto& message = parser_->get();
+        head_ = LanRequest{};
+        head_.method = std::string(message.method_string());
+        head_.target = std::string(message.target());
+        for (const auto& field : message) {
+            head_.headers.push_back({lower(field.name_string()), std::string(field.value())});
+        }
+        head_.body_too_large = too_large;
+        version_ = message.version();
+        trace_.emplace(head_, version_ == 10 ? "HTTP/1.0" : "HTTP/1.1");
+        if (!needs_device_token(head_)) return read_body();
+        // The body stays unread, and so unsent by a client that waits for
+        // 100-continue, until the token is admitted.
+        if (auto refusal = refuse_unusable_token(*core_.state, head_)) return write(std::move(*refusal), unread_keep_alive());
+        auto keep = shared_from_this();
+        const bool queued = core_.queues.submit(slot_->address_client(), nullptr, [keep, head = head_] {
+            auto outcome = admit_device(*keep->core_.state, head);
+            asio::post(keep->stream_.get_executor(), [keep, outcome = std::move(outcome)]() mutable {
+                guarded("local network connection", [&] { keep->admission(std::move(outcome)); });
+            });
+        });
+        if (!queued) write(busy_response(head_), unread_keep_alive());
+    }
+
+    void admission(std::variant<AdmittedDevice, LanResponse> outcome) {
+        if (auto* refusal = std::get_if<LanResponse>(&outcome)) return write(std::move(*refusal), unread_keep_alive());
+        admitted_ = std::move(std::get<AdmittedDevice>(outcome));
+        read_body();
+    }
+
+    // After a reply sent before the body was read, the connection may carry
+    // on only if there was no body to read.
+    bool unread_keep_alive() const { return parser_->is_done() && parser_->get().keep_alive(); }
+
+    void read_body() {
+        if (head_.body_too_large) return dispatch();
+        if (parser_->get()[http::field::expect] == "100-continue" && !parser_->is_done()) {
             // The client waits for this before it sends a large body.
             auto keep = shared_from_this();
             auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            stream_.expires_at(headers_at_ + core_.options.body_timeout);
             http::async_write(stream_, *proceed, [keep, proceed](beast::error_code written, std::size_t) {
                 guarded("local network connection", [&] {
                     if (written) return keep->close();
-                    keep->read_body();
+                    keep->read_whole_body();
                 });
             });
             return;
         }
-        read_body();
+        read_whole_body();
     }
 
-    void read_body() {
-        stream_.expires_after(body_read_timeout);
+    void read_whole_body() {
+        stream_.expires_at(headers_at_ + core_.options.body_timeout);
         auto keep = shared_from_this();
         http::async_read(stream_, buffer_, *parser_, [keep](beast::error_code error, std::size_t) {
             guarded("local network connection", [&] {
-                if (error == http::error::body_limit) return keep->body_refused();
-                if (error) return keep->refuse_or_close(error);
-                keep->dispatch(false);
+                if (error == http::error::body_limit) {
+                    keep->head_.body_too_large = true;
+                } else if (error) {
+                    return keep->refuse_or_close(error);
+                }
+                keep->dispatch();
             });
         });
     }
-
-    // Past the limit the body is not read; the request still goes through the
-    // router so that the token check sees it before the 413.
-    void body_refused() { dispatch(true); }
 
     void refuse_or_close(beast::error_code error) {
         // A request the parser refused gets an answer; a connection that
@@ -463,45 +683,46 @@ private:
             error != http::error::partial_message && error != http::error::end_of_stream) {
             LanResponse refusal = text_response(400, "malformed HTTP request");
             refusal.set("access-control-allow-origin", "*");
-            write(std::move(refusal), 11, false);
+            write(std::move(refusal), false);
             return;
         }
         close();
     }
 
-    void dispatch(bool too_large) {
+    void dispatch() {
         stream_.expires_never();
-        auto& message = parser_->get();
-        LanRequest request;
-        request.method = std::string(message.method_string());
-        request.target = std::string(message.target());
-        for (const auto& field : message) {
-            request.headers.push_back({lower(field.name_string()), std::string(field.value())});
-        }
-        request.body_too_large = too_large;
-        if (!too_large) request.body = std::move(message.body());
-        const unsigned version = message.version();
-        const bool keep_alive = !too_large && message.keep_alive();
+        LanRequest request = std::move(head_);
+        if (!request.body_too_large) request.body = std::move(parser_->get().body());
+        const bool keep_alive = !request.body_too_large && parser_->get().keep_alive();
+        const std::string client = admitted_ ? device_client(*admitted_) : slot_->address_client();
         auto keep = shared_from_this();
-        core_.answer(std::move(request), [keep, version, keep_alive](LanResponse response) {
-            asio::post(keep->stream_.get_executor(), [keep, version, keep_alive, response = std::move(response)]() mutable {
-                guarded("local network connection", [&] { keep->write(std::move(response), version, keep_alive); });
+        LanRequest busy_head;
+        busy_head.method = request.method;
+        const bool queued = core_.queues.submit(
+            client, nullptr,
+            [keep, keep_alive, request = std::move(request), admitted = admitted_]() {
+                auto response = route_lan_request(*keep->core_.state, request, admitted ? &*admitted : nullptr);
+                asio::post(keep->stream_.get_executor(), [keep, keep_alive, response = std::move(response)]() mutable {
+                    guarded("local network connection", [&] { keep->write(std::move(response), keep_alive); });
+                });
             });
-        });
+        if (!queued) write(busy_response(busy_head), keep_alive);
     }
 
-    void write(LanResponse response, unsigned version, bool keep_alive) {
+    void write(LanResponse response, bool keep_alive) {
+        if (trace_) trace_->finish(response.status);
         auto reply = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status),
-                                                                         version);
+                                                                         version_);
         for (auto& header : response.headers) reply->set(header.name, header.value);
         reply->content_length(response.body.size());
         if (!response.omit_body) reply->body() = std::move(response.body);
         reply->keep_alive(keep_alive);
-        stream_.expires_after(body_read_timeout);
+        stream_.expires_after(core_.options.progress_timeout);
         auto keep = shared_from_this();
         http::async_write(stream_, *reply, [keep, reply, keep_alive](beast::error_code error, std::size_t) {
             guarded("local network connection", [&] {
                 if (error) return keep->close();
+                keep->last_progress_ = Clock::now();
                 if (!keep_alive) return keep->drain_then_close();
                 keep->read_header();
             });
@@ -509,16 +730,21 @@ private:
     }
 
     // Reads and drops what the client still sends, so that closing does not
-    // reset the connection before the client has read the answer.
+    // reset the connection before the client has read the answer; within one
+    // deadline, however slowly the bytes come.
     void drain_then_close() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.expires_after(core_.options.header_timeout);
+        stream_.expires_after(core_.options.progress_timeout);
+        drain();
+    }
+
+    void drain() {
         auto keep = shared_from_this();
         stream_.async_read_some(asio::buffer(sink_), [keep](beast::error_code error, std::size_t length) {
             keep->drained_ += length;
             if (error || keep->drained_ > max_drained_bytes) return keep->close();
-            keep->drain_then_close();
+            keep->drain();
         });
     }
 
@@ -532,26 +758,36 @@ private:
     Slot slot_;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
+    Clock::time_point last_progress_;
+    Clock::time_point headers_at_{};
     std::optional<http::request_parser<http::string_body>> parser_;
+    LanRequest head_;
+    unsigned version_ = 11;
+    std::optional<AdmittedDevice> admitted_;
+    std::optional<RequestTrace> trace_;
     std::array<char, 16 * 1024> sink_{};
     std::size_t drained_ = 0;
 };
 
 // ---- Choosing the protocol ----
 
-// Reads until the first bytes either are the HTTP/2 preface or cannot be.
+// Reads until the first bytes either are the HTTP/2 preface or cannot be,
+// within the connection's first progress deadline.
 class ProtocolSniffer : public std::enable_shared_from_this<ProtocolSniffer> {
 public:
     ProtocolSniffer(LanServer::Core& core, Slot slot, tcp::socket socket)
-        : core_(core), slot_(std::move(slot)), stream_(std::move(socket)) {}
+        : core_(core), slot_(std::move(slot)), stream_(std::move(socket)), opened_(Clock::now()) {}
 
-    void start() { read(); }
+    void start() {
+        stream_.expires_at(opened_ + core_.options.progress_timeout);
+        read();
+    }
 
 private:
     void read() {
-        stream_.expires_after(core_.options.header_timeout);
         auto keep = shared_from_this();
-        stream_.async_read_some(buffer_.prepare(h2_preface.size()), [keep](beast::error_code error, std::size_t length) {
+        stream_.async_read_some(buffer_.prepare(h2_preface.size() - buffer_.size()),
+                                [keep](beast::error_code error, std::size_t length) {
             guarded("local network connection", [&] {
                 if (error) return;
                 keep->buffer_.commit(length);
@@ -566,9 +802,9 @@ private:
         const bool may_be_h2 = seen.substr(0, compared) == h2_preface.substr(0, compared);
         if (may_be_h2 && seen.size() < h2_preface.size()) return read();
         if (may_be_h2) {
-            std::make_shared<Http2Connection>(core_, slot_, std::move(stream_), std::move(buffer_))->start();
+            std::make_shared<Http2Connection>(core_, slot_, std::move(stream_), std::move(buffer_), opened_)->start();
         } else {
-            std::make_shared<Http1Connection>(core_, slot_, std::move(stream_), std::move(buffer_))->start();
+            std::make_shared<Http1Connection>(core_, slot_, std::move(stream_), std::move(buffer_), opened_)->start();
         }
     }
 
@@ -576,6 +812,7 @@ private:
     Slot slot_;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
+    Clock::time_point opened_;
 };
 
 bool skipped_accept_error(const beast::error_code& error) {
@@ -598,15 +835,15 @@ void LanServer::Core::accept() {
             return;
         }
         guarded("local network accept", [&] {
-            if (open_connections.fetch_add(1) >= max_open_connections) {
-                // Full: the newcomer is turned away at once, the others go on.
-                --open_connections;
-                beast::error_code ignored;
+            beast::error_code ignored;
+            const auto peer = socket.remote_endpoint(ignored);
+            // Full, or this address holds its share: the newcomer is turned
+            // away at once, before it is read, and the others go on.
+            if (ignored || !take_slot(peer.address())) {
                 socket.close(ignored);
                 return;
             }
-            auto slot = std::make_shared<ConnectionSlot>(open_connections);
-            beast::error_code ignored;
+            auto slot = std::make_shared<ConnectionSlot>(*this, peer.address());
             socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<ProtocolSniffer>(*this, std::move(slot), std::move(socket))->start();
         });
@@ -614,12 +851,29 @@ void LanServer::Core::accept() {
     });
 }
 
-void LanServer::Core::answer(LanRequest request, std::function<void(LanResponse)> deliver) {
-    // The router catches what a handler throws; the pool records anything else.
-    workers.submit("local network request", [state = state, request = std::move(request),
-                                             deliver = std::move(deliver)] {
-        deliver(route_lan_request(*state, request));
-    });
+bool LanServer::Core::take_slot(const asio::ip::address& address) {
+    if (open_connections.fetch_add(1) >= max_open_connections) {
+        --open_connections;
+        return false;
+    }
+    const std::lock_guard lock(addresses_mutex);
+    std::size_t& held = connections_by_address[address];
+    if (held >= options.connections_per_address) {
+        if (held == 0) connections_by_address.erase(address);
+        --open_connections;
+        return false;
+    }
+    ++held;
+    return true;
+}
+
+void LanServer::Core::give_back_slot(const asio::ip::address& address) {
+    {
+        const std::lock_guard lock(addresses_mutex);
+        auto found = connections_by_address.find(address);
+        if (found != connections_by_address.end() && --found->second == 0) connections_by_address.erase(found);
+    }
+    --open_connections;
 }
 
 std::expected<std::unique_ptr<LanServer>, std::string> LanServer::start(std::shared_ptr<const LanState> state,

@@ -3,7 +3,7 @@
 // whether the client opens with the HTTP/2 preface. A few I/O threads read
 // and write; every request is answered by the one router on a worker pool,
 // since most routes take the database lock and a long command must not stall
-// the other connections.
+// the other connections. The workers serve each device's queue in turn.
 #pragma once
 
 #include <chrono>
@@ -24,8 +24,13 @@ struct ServerOptions {
     std::uint16_t port = lan_port;  // 0: one the system chooses
     std::size_t io_threads = 2;
     std::size_t workers = 4;
-    // Tests shorten it; the program keeps header_read_timeout.
-    std::chrono::milliseconds header_timeout = header_read_timeout;
+    // Tests shorten the time-outs; the program keeps the defaults.
+    std::chrono::milliseconds progress_timeout = network::progress_timeout;
+    std::chrono::milliseconds body_timeout = body_read_timeout;
+    // A benchmark whose load comes from one loopback address raises these.
+    std::size_t connections_per_address = max_connections_per_address;
+    std::size_t running_per_device = max_running_per_device;
+    std::size_t waiting_per_device = max_waiting_per_device;
 };
 
 class LanServer {

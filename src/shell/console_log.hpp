@@ -2,8 +2,9 @@
 // theirs through GLib) go to standard output at level info and above, or as
 // the environment variable VELMOR_LOG says: comma-separated directives, each
 // a level ("debug") or a target and its level ("Gtk=warn"). The program's own
-// code writes one kind of event: a warning naming the table and column of a
-// stored text that was read with U+FFFD in place of bytes that are not UTF-8.
+// code writes two kinds of event: a warning naming the table and column of a
+// stored text that was read with U+FFFD in place of bytes that are not UTF-8,
+// and the local-network server's request tracing (the target "network").
 #pragma once
 
 #include <optional>

@@ -314,7 +314,7 @@ protected:
 
     static ServerOptions short_timeout() {
         ServerOptions options = loopback();
-        options.header_timeout = std::chrono::milliseconds(300);
+        options.progress_timeout = std::chrono::milliseconds(300);
         return options;
     }
 };
