@@ -191,6 +191,20 @@ describe("signing out", () => {
     await shell.posMode().waitFor();
     await expect.poll(() => shell.userMenu().getAttribute("aria-label")).toBe("Bashir Noor, Bookkeeper");
   });
+
+  it("starts the next person where their role starts, not on the last person's screen", async () => {
+    const { shell, login, page, staff } = await signIn("owner");
+    await shell.visit("/accounts");
+    await shell.heading("Chart of Accounts").waitFor();
+    await shell.chooseFromUserMenu("Log out");
+    await login.heading().waitFor();
+    expect(shell.path()).toBe("/");
+
+    await login.signIn(staff.cashier.pin);
+    await shell.exitPos().waitFor();
+    expect(shell.path()).toBe("/pos");
+    await screenshot(page, "shell-cashier-after-owner");
+  });
 });
 
 describe("the sidebar", () => {

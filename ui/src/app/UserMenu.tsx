@@ -1,5 +1,5 @@
 // The signed-in user at the header's right: who and in which role, and the
-// two ways out, which are one: sign out and reload to the PIN login.
+// two ways out, which are one: sign out and start again at the PIN login.
 import { ChevronDown } from "lucide-react";
 
 import {

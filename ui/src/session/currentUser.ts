@@ -1,6 +1,6 @@
 // Who is signed in on this page: filled only by a successful login, emptied
-// only by a page reload. Signing out is a reload, so the start gate begins
-// again with every cache empty and ends at the PIN login.
+// only by a page reload. Signing out loads the start page again, so the start
+// gate begins with every cache empty and ends at the PIN login.
 import { useSyncExternalStore } from "react";
 
 import { invoke, type User } from "../lib/commands";
@@ -54,17 +54,24 @@ export function useCurrentUser(): User | null {
   return useSyncExternalStore(subscribe, currentUser);
 }
 
-// Runs `logout`, then reloads whatever it answered: a failed logout (on a
+// Loads the page afresh at the start page, never at the current address: the
+// next person signs in onto the start of their own role (a cashier on the
+// register), not onto the screen the last person left open.
+export function restartAtStartPage(): void {
+  window.location.replace("/");
+}
+
+// Runs `logout`, then restarts whatever it answered: a failed logout (on a
 // secondary the primary does not offer it) must never keep anyone signed in.
 // The command path has already written a failure to the log ring.
-export async function signOut(reload: () => void = () => window.location.reload()): Promise<void> {
-  // The session ends on purpose: the reload, not the sign-in line, follows.
+export async function signOut(restart: () => void = restartAtStartPage): Promise<void> {
+  // The session ends on purpose: the restart, not the sign-in line, follows.
   signingOut = true;
   try {
     await invoke("logout");
   } catch {
-    // Logged by the command path; the reload below signs the user out.
+    // Logged by the command path; the restart below signs the user out.
   } finally {
-    reload();
+    restart();
   }
 }
