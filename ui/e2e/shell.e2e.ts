@@ -212,15 +212,35 @@ describe("the sidebar", () => {
     const { shell, page } = await signIn("owner");
     const width = async () => (await shell.sidebar().boundingBox())?.width;
     await expect.poll(() => shell.sidebarState()).toBe("collapsed");
-    await expect.poll(() => width()).toBe(48);
+    await expect.poll(() => width()).toBe(64);
     await page.keyboard.press("Control+b");
     await page.waitForFunction(() => document.querySelector("aside")?.getBoundingClientRect().width === 256);
     await expect.poll(() => shell.sidebarState()).toBe("expanded");
     await shell.page.getByRole("link", { name: "Activities" }).waitFor();
     await screenshot(page, "shell-sidebar-expanded");
     await page.keyboard.press("Meta+b");
-    await page.waitForFunction(() => document.querySelector("aside")?.getBoundingClientRect().width === 48);
+    await page.waitForFunction(() => document.querySelector("aside")?.getBoundingClientRect().width === 64);
     await expect.poll(() => shell.sidebarState()).toBe("collapsed");
+  });
+
+  // Every circle whole inside the column, and the column never wider than
+  // itself: a clipped circle or a scrollbar under the icons is what a
+  // too-narrow column shows.
+  it.each([
+    { width: 1366, height: 768 },
+    { width: 1920, height: 1080 },
+  ])("fits its circles without a scrollbar at $width×$height", async (size) => {
+    const { shell, page } = await signIn("owner");
+    await page.setViewportSize(size);
+    for (const path of ["/", "/products", "/settings"]) {
+      await shell.visit(path);
+      for (const state of ["collapsed", "expanded"]) {
+        if ((await shell.sidebarState()) !== state) await page.keyboard.press("Control+b");
+        await expect.poll(() => shell.sidebarState()).toBe(state);
+        await expect.poll(() => shell.sidebarFit()).toEqual({ overflowsSideways: false, clippedCircles: [] });
+        if (path === "/settings") await screenshot(page, `shell-sidebar-${state}-${size.width}`);
+      }
+    }
   });
 
   it("slides in as a panel on a narrow window", async () => {

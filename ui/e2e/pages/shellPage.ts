@@ -72,6 +72,28 @@ export class ShellPage {
     await this.page.getByRole("menuitem", { name: item, exact: true }).click();
   }
 
+  // Whether the sidebar scrolls sideways, and the titles of the circles that
+  // reach past its inner edges (its border included), once its width has
+  // stopped changing.
+  async sidebarFit(): Promise<{ overflowsSideways: boolean; clippedCircles: string[] }> {
+    return this.sidebar().evaluate((aside) => {
+      const box = aside.getBoundingClientRect();
+      const style = getComputedStyle(aside);
+      const left = box.left + parseFloat(style.borderLeftWidth);
+      const right = box.right - parseFloat(style.borderRightWidth);
+      const circles = [...aside.querySelectorAll("nav a > span:first-child, nav button > span:first-child")];
+      return {
+        overflowsSideways: aside.scrollWidth > aside.clientWidth,
+        clippedCircles: circles
+          .filter((circle) => {
+            const edge = circle.getBoundingClientRect();
+            return edge.left < left || edge.right > right;
+          })
+          .map((circle) => circle.parentElement?.getAttribute("title") ?? ""),
+      };
+    });
+  }
+
   async sidebarState(): Promise<string | null> {
     return this.sidebar().getAttribute("data-state");
   }

@@ -68,9 +68,12 @@ function MainFrame({ commandOf }: { commandOf: (path: string) => CommandName | u
         {!narrow && (
           <aside
             data-state={expanded ? "expanded" : "collapsed"}
+            // Collapsed, the column leaves room beside its 48-pixel circles for
+            // its border and a focus ring; it never scrolls sideways, not even
+            // while its width changes.
             className={cn(
-              "sticky top-20 h-[calc(100vh-5rem)] shrink-0 overflow-y-auto border-r bg-background py-4 transition-[width]",
-              expanded ? "w-64 px-3" : "w-12",
+              "sticky top-20 h-[calc(100vh-5rem)] shrink-0 overflow-x-hidden overflow-y-auto border-r bg-background py-4 transition-[width]",
+              expanded ? "w-64 px-3" : "w-16",
             )}
           >
             <Sidebar manage={manage} direct={direct} withTitles={expanded} />
