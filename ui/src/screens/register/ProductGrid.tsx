@@ -1,47 +1,111 @@
-// The catalogue as buttons, and the scan field above it. The grid is
-// memoised: the order changing under it does not redraw thousands of
-// buttons.
-import { memo, useEffect, useMemo, useRef, useState, type RefObject } from "react";
+// The catalogue as buttons, and the scan field above it. A change of the
+// order draws none of the grid: each card is memoised on its product, which
+// the catalogue's re-read keeps as the same object while it is unchanged,
+// and only the rows in view are drawn at all, so a tap or a scan costs the
+// same with 200 products or 20,000.
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 
 import { Badge } from "../../components/ui/badge";
 import { Input } from "../../components/ui/input";
 import { LoadFailure } from "../../components/ui/load-failure";
 import { failureText } from "../../gate/errorText";
 import { formatMoney } from "../../lib/format";
+import { gridWindow, type GridLayout } from "../../lib/gridWindow";
 import { MISS_MESSAGE_MS, missMessage, skuIndex } from "../../lib/register";
 import type { Product } from "../../lib/records";
+import { cn } from "../../lib/utils";
 
 export const ProductGrid = memo(function ProductGrid({
   products,
   onAdd,
+  className,
 }: {
   products: readonly Product[];
   onAdd: (product: Product) => void;
+  className?: string;
 }) {
+  const scroller = useRef<HTMLDivElement | null>(null);
+  const grid = useRef<HTMLDivElement | null>(null);
+  const [layout, setLayout] = useState<GridLayout | null>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+
+  // Cards are all of one height, so the first drawn one measures every row;
+  // the columns are those the grid's breakpoints chose for this width.
+  const measure = useCallback(() => {
+    const measured = scroller.current && grid.current ? measureGrid(scroller.current, grid.current) : null;
+    setLayout((current) => (sameLayout(current, measured) ? current : measured));
+  }, []);
+  useLayoutEffect(measure);
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [measure]);
+
+  // Only a scroll onto another row draws anything.
+  const rowPitch = layout?.rowPitch ?? 0;
+  const onScroll = () => {
+    const top = scroller.current?.scrollTop ?? 0;
+    setScrollTop(rowPitch > 0 ? Math.floor(top / rowPitch) * rowPitch : top);
+  };
+
+  const drawn = gridWindow(products.length, layout, scrollTop);
   return (
-    <div className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-4">
-      {products.map((product) => (
-        <button
-          key={product.id}
-          type="button"
-          onClick={() => onAdd(product)}
-          className="flex flex-col items-start gap-1 rounded-lg border bg-card p-3 text-left shadow-xs transition-colors hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none"
-        >
-          <span className="line-clamp-2 font-medium">{product.name}</span>
-          <span className="text-sm font-semibold text-primary">{formatMoney(product.price_cents)}</span>
-          <span className="text-xs text-muted-foreground">{`${product.stock_qty} in stock`}</span>
-        </button>
-      ))}
+    <div ref={scroller} onScroll={onScroll} className={cn("overflow-y-auto [overflow-anchor:none]", className)}>
+      <div style={layout ? { height: drawn.totalHeight, paddingTop: drawn.offsetTop } : undefined}>
+        <div ref={grid} className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-4">
+          {products.slice(drawn.start, drawn.end).map((product) => (
+            <ProductCard key={product.id} product={product} onAdd={onAdd} />
+          ))}
+        </div>
+      </div>
     </div>
   );
 });
+
+// One height for every card, whatever the length of the name, so that the
+// rows can be placed without drawing them.
+const ProductCard = memo(function ProductCard({ product, onAdd }: { product: Product; onAdd: (product: Product) => void }) {
+  return (
+    <button
+      type="button"
+      onClick={() => onAdd(product)}
+      className="flex h-32 flex-col items-start gap-1 overflow-hidden rounded-lg border bg-card p-3 text-left shadow-xs transition-colors hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none"
+    >
+      <span className="line-clamp-2 font-medium">{product.name}</span>
+      <span className="mt-auto text-sm font-semibold text-primary">{formatMoney(product.price_cents)}</span>
+      <span className="text-xs text-muted-foreground">{`${product.stock_qty} in stock`}</span>
+    </button>
+  );
+});
+
+function measureGrid(scroller: HTMLElement, grid: HTMLElement): GridLayout | null {
+  const card = grid.firstElementChild;
+  if (!(card instanceof HTMLElement) || card.offsetHeight === 0) return null;
+  const style = getComputedStyle(grid);
+  const gap = Number.parseFloat(style.rowGap) || 0;
+  return {
+    columns: Math.max(1, style.gridTemplateColumns.split(" ").filter(Boolean).length),
+    rowPitch: card.offsetHeight + gap,
+    gap,
+    viewportHeight: scroller.clientHeight,
+  };
+}
+
+function sameLayout(a: GridLayout | null, b: GridLayout | null): boolean {
+  if (a === null || b === null) return a === b;
+  return a.columns === b.columns && a.rowPitch === b.rowPitch && a.gap === b.gap && a.viewportHeight === b.viewportHeight;
+}
 
 export function CatalogueFailure({ error, onRetry }: { error: unknown; onRetry: () => void }) {
   return <LoadFailure error={failureText(error)} onRetry={onRetry} />;
 }
 
-// Enter looks the text up as a whole SKU; a miss says so for two seconds.
-export function SkuForm({
+// Enter looks the text up as a whole SKU in an index made once per read of
+// the catalogue; a miss says so for two seconds.
+export const SkuForm = memo(function SkuForm({
   products,
   onAdd,
   inputRef,
@@ -102,5 +166,4 @@ export function SkuForm({
       )}
     </form>
   );
-}
-
+});

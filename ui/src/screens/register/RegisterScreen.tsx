@@ -45,6 +45,10 @@ import { PaymentPanel, type ReadFailure } from "./PaymentPanel";
 import { CatalogueFailure, ProductGrid, SkuForm } from "./ProductGrid";
 import { heldOrder, holdOrder, releaseHeldOrder, type HeldOrder } from "./heldOrder";
 
+// One empty catalogue until the first read, so the memoised grid and scan
+// index are not made again on every change of the order.
+const NO_PRODUCTS: readonly Product[] = [];
+
 export function RegisterScreen() {
   // Read (and polled) while the register is closed too.
   const products = useProducts();
@@ -373,14 +377,14 @@ function OpenRegister({
   return (
     <div className="grid h-full grid-cols-1 gap-4 p-4 lg:grid-cols-3">
       <section className="flex min-h-0 flex-col gap-4 lg:col-span-2" aria-label="Products">
-        <SkuForm products={listed ?? []} onAdd={add} inputRef={skuField} />
-        <div className="min-h-0 flex-1 overflow-y-auto">
-          {products.isError && !listed ? (
+        <SkuForm products={listed ?? NO_PRODUCTS} onAdd={add} inputRef={skuField} />
+        {products.isError && !listed ? (
+          <div className="min-h-0 flex-1 overflow-y-auto">
             <CatalogueFailure error={products.error} onRetry={() => void products.refetch()} />
-          ) : (
-            <ProductGrid products={listed ?? []} onAdd={add} />
-          )}
-        </div>
+          </div>
+        ) : (
+          <ProductGrid products={listed ?? NO_PRODUCTS} onAdd={add} className="min-h-0 flex-1" />
+        )}
       </section>
       <section className="flex min-h-0 flex-col gap-3 rounded-xl border bg-card p-4 shadow-sm" aria-label="Order panel">
         {orderPanel}
