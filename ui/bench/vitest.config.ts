@@ -1,5 +1,6 @@
 // The interface's timings: a real Chromium against the command bridge over
-// the large ledger, one file at a time, never part of the tests.
+// a large ledger or a large catalogue, one file at a time, never part of the
+// tests.
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
@@ -13,7 +14,8 @@ export default defineConfig({
     include: ["bench/**/*.bench.ts"],
     environment: "node",
     fileParallelism: false,
-    // Writing the ledger and the primary's first start over it take minutes.
+    // Writing the ledger or the catalogue, and the primary's first start over
+    // the ledger, take minutes.
     hookTimeout: 900_000,
     testTimeout: 1_800_000,
   },

@@ -315,6 +315,37 @@ describe("scanning and the numpad", () => {
   });
 });
 
+describe("a long catalogue", () => {
+  it("draws part of the grid, and a scroll, a tap, a scan and the keyboard still reach every product", { timeout: 120_000 }, async () => {
+    const bolts = Array.from({ length: 200 }, (_, index) => {
+      const number = String(index + 1).padStart(3, "0");
+      return { name: `Bolt ${number}`, sku: `B-${number}`, price: 100 + index, stock: 5 };
+    });
+    const { register, page } = await openRegister("owner", [], {}, (current) => seedProducts(current, bolts));
+    await register.cards().filter({ hasText: "Bolt 001" }).waitFor();
+    await expect.poll(() => register.cards().count()).toBeLessThan(60);
+
+    await register.scrollGrid("end");
+    await register.tapProduct("Bolt 200");
+    await expect.poll(() => register.lineTexts()).toEqual(["Bolt 200 × 1 $2.99"]);
+    await expect.poll(() => register.cards().filter({ hasText: "Bolt 001" }).count()).toBe(0);
+    // A scan looks in the whole catalogue, drawn or not.
+    await register.scrollGrid("top");
+    await register.scan("b-150");
+    await expect.poll(() => register.lineTexts()).toEqual(["Bolt 200 × 1 $2.99", "Bolt 150 × 1 $2.49"]);
+    await screenshot(page, "register-long-catalogue");
+
+    // Tab walks card by card past the cards first drawn, and Enter adds the one it is on.
+    await register.cards().filter({ hasText: "Bolt 001" }).focus();
+    for (let card = 2; card <= 80; card += 1) {
+      await page.keyboard.press("Tab");
+      await expect.poll(() => register.focusedCard()).toBe(`Bolt ${String(card).padStart(3, "0")}`);
+    }
+    await page.keyboard.press("Enter");
+    await expect.poll(() => register.lineTexts()).toEqual(["Bolt 200 × 1 $2.99", "Bolt 150 × 1 $2.49", "Bolt 080 × 1 $1.79"]);
+  });
+});
+
 describe("a mobile-money sale", () => {
   it("is matched to the notification of its total that arrived in the last ten minutes", { timeout: 120_000 }, async () => {
     const { register, page, bridge } = await openRegister("owner", [TEA]);

@@ -11,6 +11,7 @@ export class RegisterPage {
   readonly sku = () => this.page.getByLabel("SKU", { exact: true });
   readonly lookupMessage = () => this.page.getByRole("status").filter({ hasText: "No product found" });
   readonly grid = () => this.page.getByRole("region", { name: "Products" });
+  readonly cards = () => this.grid().getByTestId("product-grid").getByRole("button");
   readonly panel = () => this.page.getByRole("region", { name: "Order panel" });
   readonly orderLines = () => this.panel().getByRole("list", { name: "Order" }).getByRole("listitem");
   readonly line = (name: string) => this.orderLines().filter({ hasText: `${name} × ` });
@@ -37,6 +38,22 @@ export class RegisterPage {
   async scan(text: string) {
     await this.sku().fill(text);
     await this.sku().press("Enter");
+  }
+
+  // The grid scrolled as a mouse wheel or a scroll bar would.
+  async scrollGrid(to: "top" | "end") {
+    await this.grid()
+      .getByTestId("product-grid")
+      .evaluate((scroller, where) => scroller.scrollTo({ top: where === "top" ? 0 : scroller.scrollHeight }), to);
+  }
+
+  // The name on the card that has the keyboard focus, or null.
+  async focusedCard(): Promise<string | null> {
+    return this.page.evaluate(() => {
+      const focused = document.activeElement;
+      const grid = document.querySelector('[data-testid="product-grid"]');
+      return focused && grid?.contains(focused) ? (focused.querySelector("span")?.textContent ?? null) : null;
+    });
   }
 
   async tapProduct(name: string) {

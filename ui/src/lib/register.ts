@@ -78,6 +78,15 @@ export function skuIndex<P extends Pick<Product, "sku">>(products: readonly P[])
   return index;
 }
 
+// The catalogue by id, to price the order's lines as last listed. An array
+// indexed by id rather than a Map: ids are row ids counted from 1, and the
+// array takes a fraction of the memory for a catalogue of 20,000.
+export function idIndex<P extends Pick<Product, "id">>(products: readonly P[]): readonly (P | undefined)[] {
+  const index: (P | undefined)[] = [];
+  for (const product of products) index[product.id] = product;
+  return index;
+}
+
 export function missMessage(scanned: string): string {
   return `No product found for "${scanned}"`;
 }

@@ -36,11 +36,12 @@ export const ProductGrid = memo(function ProductGrid({
     setLayout((current) => (sameLayout(current, measured) ? current : measured));
   }, []);
   useLayoutEffect(measure);
+  // The window's size, and the cards' with the text size chosen in Settings.
   useEffect(() => {
-    const element = scroller.current;
-    if (!element || typeof ResizeObserver === "undefined") return;
+    if (!scroller.current || !grid.current || typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(measure);
-    observer.observe(element);
+    observer.observe(scroller.current);
+    observer.observe(grid.current);
     return () => observer.disconnect();
   }, [measure]);
 
@@ -53,7 +54,12 @@ export const ProductGrid = memo(function ProductGrid({
 
   const drawn = gridWindow(products.length, layout, scrollTop);
   return (
-    <div ref={scroller} onScroll={onScroll} className={cn("overflow-y-auto [overflow-anchor:none]", className)}>
+    <div
+      ref={scroller}
+      onScroll={onScroll}
+      data-testid="product-grid"
+      className={cn("overflow-y-auto [overflow-anchor:none]", className)}
+    >
       <div style={layout ? { height: drawn.totalHeight, paddingTop: drawn.offsetTop } : undefined}>
         <div ref={grid} className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-4">
           {products.slice(drawn.start, drawn.end).map((product) => (
@@ -72,9 +78,9 @@ const ProductCard = memo(function ProductCard({ product, onAdd }: { product: Pro
     <button
       type="button"
       onClick={() => onAdd(product)}
-      className="flex h-32 flex-col items-start gap-1 overflow-hidden rounded-lg border bg-card p-3 text-left shadow-xs transition-colors hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none"
+      className="flex h-30 flex-col items-start gap-1 overflow-hidden rounded-lg border bg-card p-3 text-left shadow-xs transition-colors hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none"
     >
-      <span className="line-clamp-2 font-medium">{product.name}</span>
+      <span className="line-clamp-2 leading-snug font-medium">{product.name}</span>
       <span className="mt-auto text-sm font-semibold text-primary">{formatMoney(product.price_cents)}</span>
       <span className="text-xs text-muted-foreground">{`${product.stock_qty} in stock`}</span>
     </button>
@@ -83,12 +89,15 @@ const ProductCard = memo(function ProductCard({ product, onAdd }: { product: Pro
 
 function measureGrid(scroller: HTMLElement, grid: HTMLElement): GridLayout | null {
   const card = grid.firstElementChild;
-  if (!(card instanceof HTMLElement) || card.offsetHeight === 0) return null;
+  if (!(card instanceof HTMLElement)) return null;
+  // Not rounded: a row pitch off by a fraction of a pixel adds up over thousands of rows.
+  const height = card.getBoundingClientRect().height;
+  if (height === 0) return null;
   const style = getComputedStyle(grid);
   const gap = Number.parseFloat(style.rowGap) || 0;
   return {
     columns: Math.max(1, style.gridTemplateColumns.split(" ").filter(Boolean).length),
-    rowPitch: card.offsetHeight + gap,
+    rowPitch: height + gap,
     gap,
     viewportHeight: scroller.clientHeight,
   };

@@ -21,6 +21,7 @@ import { useProducts } from "../../lib/products";
 import { queryKeys } from "../../lib/queryClient";
 import {
   addToOrder,
+  idIndex,
   numpadQuantity,
   offeredNotifications,
   orderFigures,
@@ -141,9 +142,9 @@ function OpenRegister({
 
   // Each line priced and stocked as the catalogue was last listed.
   const listed = products.data;
-  const byId = useMemo(() => new Map((listed ?? []).map((product) => [product.id, product])), [listed]);
+  const byId = useMemo(() => idIndex(listed ?? NO_PRODUCTS), [listed]);
   const order = useMemo(
-    () => lines.map((line) => ({ ...line, product: byId.get(line.product.id) ?? line.product })),
+    () => lines.map((line) => ({ ...line, product: byId[line.product.id] ?? line.product })),
     [lines, byId],
   );
   const figures = orderFigures(order, discount, settings.data);
