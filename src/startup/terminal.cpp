@@ -11,8 +11,10 @@
 #include <variant>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "backup/backup_files.hpp"
+#include "backup/leftovers.hpp"
 #include "commands/app_version.hpp"
 #include "db/open_database.hpp"
 #include "db/shared_connection.hpp"
@@ -185,6 +187,12 @@ std::expected<void, std::string> Terminal::initialise(const std::filesystem::pat
     auto connection = db::open_database(folder / database_file_name, opening);
     if (!connection) return std::unexpected(connection.error().message);
     db::SharedConnection shared(std::move(*connection));
+
+    // A crash during a backup or a restore check left these; the swap above
+    // has taken or kept whatever a staged restore still needed.
+    for (const auto& leftover : backup::remove_interrupted_leftovers(folder)) {
+        spdlog::info("removed {} left by an interrupted backup or restore check", leftover.string());
+    }
 
     // Made before anything else reads or writes the shop, so it holds the
     // database as this start found it (a restore already swapped in). A

@@ -360,6 +360,33 @@ TEST_F(TerminalTest, EveryStartOfAPrimaryBacksTheShopUpBeforeAnythingElse) {
     EXPECT_TRUE(reports_of(*second->state()).empty());
 }
 
+TEST_F(TerminalTest, TheLeftoversOfACrashedBackupOrRestoreCheckAreRemovedAtTheNextStart) {
+    write_primary_role();
+    { const auto first = start(); }
+    const fs::path cut_off = data() / "backups" / ".kyt-backup-20240305-140709.sqlite.1a2b3c4d.tmp";
+    const fs::path check = data() / ".restore-check-Ab12Cd";
+    write_file(cut_off, "half a backup");
+    write_file(check / "copy.sqlite", "half a copy");
+    write_file(data() / "pending_restore.sqlite.part", "kept for the next restore to replace");
+
+    ::testing::internal::CaptureStdout();
+    clock_->advance(std::chrono::seconds(1));
+    const auto second = start();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(second->state(), nullptr);
+    EXPECT_FALSE(fs::exists(cut_off));
+    EXPECT_FALSE(fs::exists(check));
+    EXPECT_TRUE(fs::exists(data() / "pending_restore.sqlite.part"));
+    // Both start-up backups stay.
+    EXPECT_TRUE(fs::exists(data() / "backups" / "kyt-backup-20240305-140709.sqlite"));
+    EXPECT_TRUE(fs::exists(data() / "backups" / "kyt-backup-20240305-140710.sqlite"));
+    for (const auto& removed : {cut_off, check}) {
+        EXPECT_NE(console.find("removed " + removed.string() + " left by an interrupted backup or restore check"),
+                  std::string::npos)
+            << console;
+    }
+}
+
 TEST_F(TerminalTest, AFailedStartUpBackupIsReportedAndTheStartGoesOn) {
     write_primary_role();
     auto options = this->options();
