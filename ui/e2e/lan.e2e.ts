@@ -123,6 +123,13 @@ describe("a secondary terminal against a real primary", () => {
     await lost.waitFor({ timeout: 9_000 });
     primary = await startBridge({ lanPort, dataDir: primaryData });
     await lost.waitFor({ state: "detached", timeout: 9_000 });
+    // Its session went with the primary's restart: the next read meets
+    // that, and the PIN login says so.
+    await page.getByRole("button", { name: "Manage", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Products" }).click();
+    await login.text("The main terminal restarted, so you need to sign in again.").waitFor({ timeout: 15_000 });
+    await login.signIn(staff.bookkeeper.pin);
+    await shell.posMode().waitFor();
 
     // Revoked on the primary, the device's token opens nothing any more.
     const again = await openPage();
@@ -132,8 +139,10 @@ describe("a secondary terminal against a real primary", () => {
     await row.getByText("Revoked", { exact: true }).waitFor();
     await restarted.text("0 active Secondary Terminals").waitFor();
     expect(await onPrimary(lanPort, role.device_token, "ping")).toEqual({ status: 401, body: "" });
-    // The revoked register falls back to its device set-up to be paired again.
-    await gate.connectChoice().waitFor({ timeout: 9_000 });
+    // The revoked register falls back to its device set-up to be paired again,
+    // on the form filled for the same primary.
+    await gate.heading("Connect to a Terminal").waitFor({ timeout: 9_000 });
+    expect(await gate.address().inputValue()).toBe("127.0.0.1");
     await screenshot(page, "lan-secondary-revoked");
     const devices = (await primary.invoke("list_authorized_devices")) as { device_name: string; revoked: boolean }[];
     expect(devices.map(({ device_name, revoked }) => ({ device_name, revoked }))).toEqual([

@@ -175,6 +175,7 @@ export function StartGate({ children }: { children: ReactNode }) {
         return (
           <PinLogin
             notice={loginNotice}
+            onRejected={secondary ? pairAgain : undefined}
             onLoggedIn={() => {
               setLoginNotice(null);
               setState("ready");

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { Wordmark } from "../components/Wordmark";
 import { cn } from "../lib/utils";
 import { errorText } from "../gate/errorText";
+import { isDeviceRejected } from "../lib/command";
 import { logIn } from "./currentUser";
 import { appendPinDigit, PIN_LENGTH, pinKey, removePinDigit } from "./pin";
 
@@ -15,8 +16,17 @@ const KEYPAD_ROWS = [
   ["", "0", "⌫"],
 ] as const;
 
-// `notice` says why the user is asked again, when the session ended under them.
-export function PinLogin({ onLoggedIn, notice = null }: { onLoggedIn: () => void; notice?: string | null }) {
+// `notice` says why the user is asked again, when the session ended under
+// them; `onRejected` runs when the primary no longer admits this device.
+export function PinLogin({
+  onLoggedIn,
+  notice = null,
+  onRejected,
+}: {
+  onLoggedIn: () => void;
+  notice?: string | null;
+  onRejected?: () => void;
+}) {
   const [digits, setDigits] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -25,6 +35,8 @@ export function PinLogin({ onLoggedIn, notice = null }: { onLoggedIn: () => void
   const busyRef = useRef(false);
   const onLoggedInRef = useRef(onLoggedIn);
   onLoggedInRef.current = onLoggedIn;
+  const onRejectedRef = useRef(onRejected);
+  onRejectedRef.current = onRejected;
 
   function show(next: string) {
     digitsRef.current = next;
@@ -39,6 +51,10 @@ export function PinLogin({ onLoggedIn, notice = null }: { onLoggedIn: () => void
       await logIn(pin);
       onLoggedInRef.current();
     } catch (failure) {
+      if (isDeviceRejected(failure) && onRejectedRef.current) {
+        onRejectedRef.current();
+        return;
+      }
       setError(errorText(failure) || "Incorrect PIN");
       show("");
     } finally {
