@@ -227,7 +227,9 @@ async function measure(count: number): Promise<Figures> {
       scan.push(await timed(page));
     }
 
-    // Taps on the first cards of the grid, in turn, each raising its line.
+    // Taps on the first cards of the grid, in turn, each raising its line;
+    // timed from the click, which ends the tap (the press before it is the
+    // finger's time, not the register's).
     const tap: number[] = [];
     const tapped = new Map<number, number>();
     for (let run = 0; run < RUNS; run += 1) {
@@ -235,7 +237,7 @@ async function measure(count: number): Promise<Figures> {
       const qty = (tapped.get(index) ?? 0) + 1;
       tapped.set(index, qty);
       await settled(page, () => inFlight);
-      await arm(page, "pointerdown", lineShown(productName(index), qty));
+      await arm(page, "click", lineShown(productName(index), qty));
       await register.grid().getByRole("button").filter({ hasText: productName(index) }).click();
       tap.push(await timed(page));
     }
