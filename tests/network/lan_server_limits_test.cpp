@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -130,6 +131,58 @@ TEST_F(HostileClients, TheTokenIsCheckedOnceTheHeadIsInBeforeAnyBodyIsRead) {
         socket.send(raw::data_frame(5, "{}", true));
         EXPECT_THAT(statuses(socket, reader, {5}), ::testing::ElementsAre(std::pair<std::uint32_t, int>{5, 200}));
     }
+}
+
+TEST_F(HostileClients, AConnectionHoldsAtMostFourMebibytesOfBodiesAtATime) {
+    const std::string token = pair_device("Till 2");
+    auto socket = connect();
+    raw::Http2Reader reader;
+    std::string opening = raw::opening();
+    for (const std::uint32_t stream : {1U, 3U, 5U}) opening += raw::request_headers(stream, "/invoke/ping", token, false);
+    ASSERT_TRUE(socket.send(opening));
+
+    std::map<std::uint32_t, std::int64_t> window{{0, 65535}, {1, 65535}, {3, 65535}, {5, 65535}};
+    std::map<std::uint32_t, int> answered;
+    const auto read_one = [&](std::chrono::milliseconds wait) {
+        const auto frame = reader.next(socket, wait);
+        if (!frame) return;
+        const int status = frame->type == raw::headers ? reader.status(*frame) : 0;
+        if (frame->type == raw::window_update && frame->payload.size() == 4) {
+            window[frame->stream] += (static_cast<std::uint8_t>(frame->payload[0] & 0x7f) << 24) |
+                                     (static_cast<std::uint8_t>(frame->payload[1]) << 16) |
+                                     (static_cast<std::uint8_t>(frame->payload[2]) << 8) |
+                                     static_cast<std::uint8_t>(frame->payload[3]);
+        }
+        if (frame->stream == 0 || answered.contains(frame->stream)) return;
+        if (frame->type == raw::headers) answered[frame->stream] = status;
+        if (frame->type == raw::rst_stream) answered[frame->stream] = -1;
+    };
+    // Sends `length` more body bytes on the stream within the windows the
+    // server grants, unless the stream is answered first.
+    const auto send_body = [&](std::uint32_t stream, std::size_t length, bool last) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (length > 0 && !answered.contains(stream) && !reader.closed() && std::chrono::steady_clock::now() < until) {
+            const auto piece = static_cast<std::int64_t>(std::min<std::size_t>(length, 16 * 1024));
+            if (window[0] < piece || window[stream] < piece) {
+                read_one(100ms);
+                continue;
+            }
+            length -= static_cast<std::size_t>(piece);
+            if (!socket.send(raw::data_frame(stream, std::string(static_cast<std::size_t>(piece), ' '), last && length == 0))) return;
+            window[0] -= piece;
+            window[stream] -= piece;
+        }
+    };
+    // Two bodies all but whole hold just under 4 MiB; a third is refused as
+    // soon as it would pass that, and the two are answered once whole.
+    constexpr std::size_t body = max_body_bytes - 1024;
+    send_body(1, body - 1, false);
+    send_body(3, body - 1, false);
+    send_body(5, body, true);
+    send_body(1, 1, true);
+    send_body(3, 1, true);
+    for (int i = 0; i < 100 && answered.size() < 3; ++i) read_one(100ms);
+    EXPECT_EQ(answered, (std::map<std::uint32_t, int>{{1, 200}, {3, 200}, {5, -1}}));
 }
 
 TEST_F(HostileClients, AResetStreamNeverReachesItsHandler) {
