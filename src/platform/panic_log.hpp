@@ -50,9 +50,14 @@ void set_panic_log_clock(const Clock* clock) noexcept;
 [[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
 
 // Makes the terminate handler record the exception in flight (its what(), or
-// a thrown string; otherwise the non-text payload text) and then abort. The
-// runtime does not say where terminate was called, so the location is the
-// handler's own. The runtime's own terminate message is not printed.
+// a thrown string; otherwise the non-text payload text) with the exception's
+// type in place of the location, which the runtime does not give, and then
+// abort. The runtime's own terminate message is not printed. Also opens the
+// log's folder (close-on-exec) and installs the handlers of SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL and SIGABRT: each appends the line "time\t\tSIGNAME" with
+// async-signal-safe calls only, prints "PANIC: SIGNAME", then raises the
+// signal again with its default action. Installed again, it replaces the
+// folder it opened before.
 void install_panic_hook();
 
 // A task's escaped exception as a crash: the message is "{task}: {what}".

@@ -3,12 +3,22 @@
 // its own data folder.
 #include "platform/panic_log.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <future>
 #include <memory>
 #include <optional>
@@ -296,11 +306,115 @@ TEST_F(PanicLogTest, TheTerminateHandlerRecordsTheExceptionThatEscapedAThread) {
             install_panic_hook();
             std::thread([] { throw std::runtime_error("worker\tgave up"); }).join();
         },
-        "PANIC: panicked at .*:\nworker\tgave up\n");
+        "PANIC: panicked at std::runtime_error:\nworker\tgave up\n");
     const auto taken = take_pending_panic_log();
+    // One line: the abort that ends the crash adds none of its own.
     ASSERT_EQ(taken.size(), 1U);
     EXPECT_EQ(taken[0].message, "worker gave up");
-    EXPECT_TRUE(taken[0].location.find("panic_log.cpp:") != std::string::npos) << taken[0].location;
+    EXPECT_EQ(taken[0].location, "std::runtime_error");
+}
+
+// The crashing child of the fatal-signal cases, started by them alone: it
+// installs the hook and crashes as PANIC_TEST_CRASH says.
+TEST(FatalSignalChild, DISABLED_Crashes) {
+    const char* how = std::getenv("PANIC_TEST_CRASH");
+    if (how == nullptr) GTEST_SKIP() << "run only as the child of the fatal-signal cases";
+    install_panic_hook();
+    const std::string crash = how;
+    if (crash == "segmentation fault") {
+        // A page that may not be touched: a real fault, which no checker of the build reports first.
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(page, MAP_FAILED);
+        *static_cast<volatile int*>(page) = 1;
+    } else if (crash == "abort") {
+        std::abort();
+    } else if (crash == "exception") {
+        std::thread([] { throw std::out_of_range("till drawer\njammed"); }).join();
+    } else {
+        std::raise(std::atoi(how));
+    }
+}
+
+struct ChildEnd {
+    int signal = 0;  // the signal that ended it; 0 when it exited
+    std::string standard_error;
+};
+
+// This test program again, running only the child above, with the sanitizer
+// options that leave the fatal signals to the program's own handlers.
+ChildEnd run_crashing_child(const std::filesystem::path& data_home, const std::string& crash) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (variable.starts_with("GTEST_") || variable.starts_with("XDG_DATA_HOME=") ||
+            variable.starts_with("PANIC_TEST_CRASH=") || variable.starts_with("ASAN_OPTIONS=")) {
+            continue;
+        }
+        environment.emplace_back(variable);
+    }
+    environment.push_back("XDG_DATA_HOME=" + data_home.string());
+    environment.push_back("PANIC_TEST_CRASH=" + crash);
+    environment.push_back(
+        "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0");
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    std::string program = "/proc/self/exe";
+    std::string filter = "--gtest_filter=FatalSignalChild.DISABLED_Crashes";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::vector<char*> argv{program.data(), filter.data(), disabled.data(), nullptr};
+
+    const std::filesystem::path errors = data_home / "child-stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error(std::strerror(spawned));
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
+
+    ChildEnd end;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    std::ifstream in(errors, std::ios::binary);
+    end.standard_error.assign(std::istreambuf_iterator<char>(in), {});
+    return end;
+}
+
+TEST_F(PanicLogTest, EveryFatalSignalLeavesOneLineAndEndsTheProcessAsTheSignalWould) {
+    struct Case {
+        std::string crash;
+        int signal;
+        std::string location;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"segmentation fault", SIGSEGV, "", "SIGSEGV"},
+        {std::to_string(SIGBUS), SIGBUS, "", "SIGBUS"},
+        {std::to_string(SIGFPE), SIGFPE, "", "SIGFPE"},
+        {std::to_string(SIGILL), SIGILL, "", "SIGILL"},
+        {"abort", SIGABRT, "", "SIGABRT"},
+        // The terminate handler's line alone, though its abort is a SIGABRT.
+        {"exception", SIGABRT, "std::out_of_range", "till drawer jammed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.crash);
+        const ChildEnd end = run_crashing_child(folder_.path(), c.crash);
+        EXPECT_EQ(end.signal, c.signal) << end.standard_error;
+        const auto lines = written_lines();
+        ASSERT_EQ(lines.size(), 1U) << log_text().value_or("(no log)") << end.standard_error;
+        EXPECT_TRUE(std::regex_match(lines[0][0], rfc3339_time)) << lines[0][0];
+        EXPECT_EQ(lines[0][1], c.location);
+        EXPECT_EQ(lines[0][2], c.message);
+        if (c.location.empty()) {
+            EXPECT_NE(end.standard_error.find("PANIC: " + c.message + "\n"), std::string::npos) << end.standard_error;
+        }
+        const auto taken = take_pending_panic_log();
+        ASSERT_EQ(taken.size(), 1U);
+        EXPECT_EQ(taken[0], (PanicEntry{c.location, c.message}));
+    }
 }
 
 TEST_F(PanicLogTest, TheTerminateHandlerWithoutAnExceptionSaysSo) {
