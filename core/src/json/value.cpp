@@ -385,9 +385,22 @@ std::string format_float(double value) {
     }
     int exponent = 0;
     std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+    std::string out = negative ? "-" : "";
+    // Past these magnitudes plain digits would run to a string of zeros; zero
+    // itself stays plain.
+    const bool tiny_or_huge = value != 0.0 && (exponent < -5 || exponent >= 16);
+    if (tiny_or_huge) {
+        out += digits.front();
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += exponent < 0 ? "e-" : "e+";
+        out += std::to_string(exponent < 0 ? -exponent : exponent);
+        return out;
+    }
     // The decimal point sits after digit number (exponent + 1).
     const int point = exponent + 1;
-    std::string out = negative ? "-" : "";
     if (point <= 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-point), '0');
