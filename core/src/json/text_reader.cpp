@@ -257,6 +257,9 @@ bool TextReader::read_unicode_escape() {
     std::uint32_t first = 0;
     if (!read_hex4(first)) return false;
     if (first >= 0xDC00 && first <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+    // A NUL ends a text in the C interfaces it would reach (the page's
+    // strings, crypt), so what is shown would not be what is stored.
+    if (first == 0) return fail_here("escaped null character (\\u0000) found while parsing a string");
     if (first < 0xD800 || first > 0xDBFF) {
         append_utf8(scratch_, static_cast<char32_t>(first));
         return true;

@@ -326,8 +326,16 @@ TEST(LanBody, ReadsOrRefusesEachBodyAtItsPosition) {
 
         // ---- Strings read as texts and keys.
         {"every escape", party,
-         R"({"name":"a\"\\\/\b\f\n\r\t\u00e9\u20AC\ud83d\ude00\u0000",)" + a_party + "}",
-         R"(name="a\"\\/\b\f\n\r\té€😀\u0000" )" + party_read},
+         R"({"name":"a\"\\\/\b\f\n\r\t\u00e9\u20AC\ud83d\ude00\u0001",)" + a_party + "}",
+         R"(name="a\"\\/\b\f\n\r\té€😀\u0001" )" + party_read},
+        // A NUL would end the text in the C interfaces it reaches, as the
+        // window's reader knows: both refuse it.
+        {"an escaped NUL in a text", party, R"({"name":"a\u0000",)" + a_party + "}",
+         "escaped null character (\\u0000) found while parsing a string at line 1 column 16"},
+        {"an escaped NUL in a key", party, R"({"na\u0000me":1})",
+         "escaped null character (\\u0000) found while parsing a string at line 1 column 10"},
+        {"an escaped NUL after other fields", party, R"({"lines":[],"name":"\u0000"})",
+         "escaped null character (\\u0000) found while parsing a string at line 1 column 26"},
         {"a key that is not UTF-8", party, "{\"na\xFFme\":1}", "invalid unicode code point at line 1 column 8"},
         {"a text that is not UTF-8", party, "{\"name\":\"\xC3(\"}", "invalid unicode code point at line 1 column 12"},
         {"an encoded surrogate", party, "{\"name\":\"\xED\xA0\x80\"}", "invalid unicode code point at line 1 column 13"},
