@@ -24,7 +24,7 @@ namespace {
 
 // What an argument holds, and so which bad values it is sent.
 enum class Kind {
-    Name,             // a name, SKU, phone, reference, label or the app's sent time: at most 200 characters
+    Name,             // a name, SKU, phone, reference or label: at most 200 characters
     Memo,             // a memo, reason, description or address: at most 2,000
     Amount,           // 0 … 10^14 cents
     PositiveAmount,   // 1 … 10^14 cents
@@ -34,6 +34,7 @@ enum class Kind {
     Count,            // 0 … 10^9
     Date,             // YYYY-MM-DD
     DateBound,        // a search bound: a date or a moment
+    Moment,           // an RFC 3339 moment
 };
 
 struct BadValue {
@@ -49,6 +50,7 @@ std::vector<BadValue> bad_values(Kind kind) {
                                       {"words", R"("not-a-date")"},
                                       {"month 13, day 45", R"("2024-13-45")"},
                                       {"February 30th", R"("2024-02-30")"},
+                                      {"a year of eight digits", R"("99999999-01-01")"},
                                       megabyte};
     // Text that is not UTF-8, raw or escaped: the channel's parse refuses it
     // before any reader sees it, so no such bytes are stored or echoed.
@@ -81,7 +83,8 @@ std::vector<BadValue> bad_values(Kind kind) {
                     highest};
         case Kind::Count: return {{"a negative count", "-1"}, {"one past 10^9", "1000000001"}};
         case Kind::Date:
-        case Kind::DateBound: return texts(dates);
+        case Kind::DateBound:
+        case Kind::Moment: return texts(dates);
     }
     return {};
 }
@@ -197,7 +200,7 @@ protected:
         received_order_item_ = int_of(
             fmt::format("SELECT MIN(id) FROM purchase_order_items WHERE purchase_order_id = {}", received_order_));
         expect_ok("record_sms_payment", R"({"notification":{"amount_cents":700,"sender_number":"061555",)"
-                                        R"("sms_timestamp":"2024-05-05T10:00:00","idempotency_key":"k-1"}})");
+                                        R"("sms_timestamp":"2024-05-05T10:00:00Z","idempotency_key":"k-1"}})");
     }
 
     std::string sale() const {
@@ -363,10 +366,10 @@ protected:
              {{"input.reason", Memo}, {"input.entry_date", Date}, {"input.items.0.qty", Quantity}}},
             {"record_sms_payment",
              R"({"notification":{"amount_cents":900,"sender_number":"061556",)"
-             R"("sms_timestamp":"2024-05-06T09:30:00","idempotency_key":"k-2"}})",
+             R"("sms_timestamp":"2024-05-06T09:30:00+03:00","idempotency_key":"k-2"}})",
              {{"notification.amount_cents", PositiveAmount},
               {"notification.sender_number", Name},
-              {"notification.sms_timestamp", Name},
+              {"notification.sms_timestamp", Moment},
               {"notification.idempotency_key", Name}}},
             {"update_settings",
              R"({"settings":{"business_name":"Harbek","business_address":"Main Street","business_phone":"061",)"

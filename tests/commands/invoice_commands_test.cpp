@@ -330,7 +330,7 @@ TEST_F(InvoiceCommandsTest, APaymentSettlesANotificationOnlyOnce) {
     ASSERT_EQ(call("send_invoice", send(1)), null_reply);
     ASSERT_EQ(call("record_sms_payment",
                    R"({"notification":{"amount_cents":1000,"sender_number":"061555123",)"
-                   R"("sms_timestamp":"2024-05-04T09:00:00","idempotency_key":"sms-1"}})"),
+                   R"("sms_timestamp":"2024-05-04T09:00:00+03:00","idempotency_key":"sms-1"}})"),
               json::success_reply("1"));
 
     EXPECT_EQ(call("record_payment", payment(1, 1000, "mobile_money", "1")), json::success_reply("1"));
@@ -408,7 +408,7 @@ TEST_F(InvoiceCommandsTest, PagesAgingAndPaymentCandidates) {
         clock_->set(asked - std::chrono::hours{n.hours_ago});
         ASSERT_TRUE(call("record_sms_payment",
                          fmt::format(R"({{"notification":{{"amount_cents":{},"sender_number":"{}",)"
-                                     R"("sms_timestamp":"t","idempotency_key":"{}"}}}})",
+                                     R"("sms_timestamp":"2024-05-05T10:00:00Z","idempotency_key":"{}"}}}})",
                                      n.amount, n.sender, n.key))
                         .ok);
     }

@@ -46,7 +46,7 @@ protected:
 
     static std::string notification(const std::string& key, std::int64_t amount) {
         return fmt::format(R"({{"notification":{{"amount_cents":{},"sender_number":"061555",)"
-                           R"("sms_timestamp":"2024-05-01T10:00:00","idempotency_key":"{}"}}}})",
+                           R"("sms_timestamp":"2024-05-01T10:00:00Z","idempotency_key":"{}"}}}})",
                            amount, key);
     }
 

@@ -209,7 +209,7 @@ protected:
         const bool network = coin();
         send("record_sms_payment",
              fmt::format(R"({{"{}":{{"amount_cents":{},"sender_number":"061555",)"
-                         R"("sms_timestamp":"2024-05-05T10:00:00","idempotency_key":"k-{}"}}}})",
+                         R"("sms_timestamp":"2024-05-05T10:00:00Z","idempotency_key":"k-{}"}}}})",
                          network ? "input" : "notification", pick(1, 2000), pick(1, 40)),
              network);
     }

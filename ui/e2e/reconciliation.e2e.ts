@@ -58,7 +58,7 @@ async function withMobileMoney() {
     [1234, "0639990000", "sms-2"],
   ] as const) {
     await bridge.invoke("record_sms_payment", {
-      notification: { amount_cents: amount, sender_number: sender, sms_timestamp: "2026-03-05 10:15", idempotency_key: key },
+      notification: { amount_cents: amount, sender_number: sender, sms_timestamp: "2026-03-05T10:15:00Z", idempotency_key: key },
     });
   }
   const screen = new ReconciliationPage(session.page);

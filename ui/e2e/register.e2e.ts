@@ -351,7 +351,7 @@ describe("a mobile-money sale", () => {
     const { register, page, bridge } = await openRegister("owner", [TEA]);
     const notify = (amount: number, sender: string, key: string) =>
       bridge.invoke("record_sms_payment", {
-        notification: { amount_cents: amount, sender_number: sender, sms_timestamp: "2026-03-01 10:00", idempotency_key: key },
+        notification: { amount_cents: amount, sender_number: sender, sms_timestamp: "2026-03-01T10:00:00Z", idempotency_key: key },
       }) as Promise<number>;
     const matching = await notify(1998, "+252 61 555 0189", "sms-1");
     await notify(1999, "+252 61 555 0123", "sms-2");
@@ -385,7 +385,7 @@ describe("a mobile-money sale", () => {
   it("switching back to cash drops the chosen notification, so a cash sale is never matched", async () => {
     const { register, bridge } = await openRegister("owner", [TEA]);
     await bridge.invoke("record_sms_payment", {
-      notification: { amount_cents: 999, sender_number: "0612345678", sms_timestamp: "x", idempotency_key: "sms-3" },
+      notification: { amount_cents: 999, sender_number: "0612345678", sms_timestamp: "2026-03-01T10:05:00Z", idempotency_key: "sms-3" },
     });
     await register.tapProduct("Tea");
     await register.toPayment();

@@ -92,6 +92,11 @@ std::optional<std::string> date_refusal(std::string_view field, std::string_view
     return invalid_date(field, text);
 }
 
+std::optional<std::string> timestamp_refusal(std::string_view field, std::string_view text) {
+    if (is_rfc3339_timestamp(text)) return std::nullopt;
+    return invalid_date(field, text);
+}
+
 std::optional<std::string> date_or_timestamp_refusal(std::string_view field, std::string_view text) {
     if (is_calendar_date(text) || is_rfc3339_timestamp(text)) return std::nullopt;
     return invalid_date(field, text);

@@ -40,6 +40,8 @@ bool is_rfc3339_timestamp(std::string_view text);
 
 // "invalid date `{prefix}` for {field}".
 std::optional<std::string> date_refusal(std::string_view field, std::string_view text);
+// An RFC 3339 moment, refused as "invalid date `{prefix}` for {field}".
+std::optional<std::string> timestamp_refusal(std::string_view field, std::string_view text);
 // A bound that may be either: a bare date takes in the whole day.
 std::optional<std::string> date_or_timestamp_refusal(std::string_view field, std::string_view text);
 

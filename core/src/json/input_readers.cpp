@@ -310,9 +310,8 @@ SHOP_FIELDS(PurchaseOrderReturnLineItemInput,
 SHOP_FIELDS(NewSmsPaymentNotification,
             field("amount_cents", &R::amount_cents, positive_amount),
             field("sender_number", &R::sender_number, short_text),
-            // The paired app's own words for when the message was sent, kept
-            // as it writes them: held to a length, never read as a date.
-            field("sms_timestamp", &R::sms_timestamp, short_text),
+            // Shown beside the sale it may pay for, so it must be a real moment.
+            field("sms_timestamp", &R::sms_timestamp, rfc3339_time),
             field("idempotency_key", &R::idempotency_key, short_text))
 
 SHOP_FIELDS(MatchSmsPaymentInput,

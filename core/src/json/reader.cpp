@@ -162,6 +162,10 @@ std::optional<std::string> check_rule(const CalendarDateRule&, std::string_view 
     return date_refusal(key, value);
 }
 
+std::optional<std::string> check_rule(const TimestampRule&, std::string_view key, const std::string& value) {
+    return timestamp_refusal(key, value);
+}
+
 ReadResult<MobileMoneySource> read_mobile_money_source(const Value& value) {
     constexpr std::string_view tagged = "adjacently tagged enum MobileMoneySource";
     if (value.is_object()) {

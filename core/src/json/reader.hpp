@@ -300,6 +300,9 @@ struct NumberRange {
 // A real calendar day, YYYY-MM-DD.
 struct CalendarDateRule {};
 
+// A moment in RFC 3339, with its date a real calendar day.
+struct TimestampRule {};
+
 inline constexpr TextLimit short_text{short_text_characters};
 inline constexpr TextLimit long_text{long_text_characters};
 inline constexpr NumberRange amount{0, max_amount_cents, " cents"};
@@ -310,10 +313,12 @@ inline constexpr NumberRange quantity_ceiling{std::numeric_limits<std::int64_t>:
 inline constexpr NumberRange signed_quantity{-max_quantity, max_quantity, ""};
 inline constexpr NumberRange count{0, max_quantity, ""};
 inline constexpr CalendarDateRule calendar_date{};
+inline constexpr TimestampRule rfc3339_time{};
 
 std::optional<std::string> check_rule(const TextLimit& rule, std::string_view key, const std::string& value);
 std::optional<std::string> check_rule(const NumberRange& rule, std::string_view key, std::int64_t value);
 std::optional<std::string> check_rule(const CalendarDateRule& rule, std::string_view key, const std::string& value);
+std::optional<std::string> check_rule(const TimestampRule& rule, std::string_view key, const std::string& value);
 
 template <typename Rule, typename T>
 std::optional<std::string> check_rule(const Rule& rule, std::string_view key, const std::optional<T>& value) {

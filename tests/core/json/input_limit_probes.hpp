@@ -28,6 +28,7 @@ enum class Limit {
     Count,            // 0 … 10^9
     Date,             // YYYY-MM-DD, a real calendar day
     DateOrTimestamp,  // a date, or an RFC 3339 moment
+    Timestamp,        // an RFC 3339 moment
 };
 
 struct Probe {
@@ -99,6 +100,7 @@ inline std::vector<Probe> date_probes() {
         {"slashes", "2024/01/05", invalid_date("2024/01/05")},
         {"a time as well", "2024-01-05T10:00:00Z", invalid_date("2024-01-05T10:00:00Z")},
         {"white space", " 2024-01-05", invalid_date(" 2024-01-05")},
+        {"a year of eight digits", "99999999-01-01", invalid_date("99999999-01-01")},
         {"a megabyte", repeated("2", 1 << 20), invalid_date("222222222222222222222222\xE2\x80\xA6")},
     };
 }
@@ -124,6 +126,7 @@ inline std::vector<Probe> timestamp_probes() {
         {"offset hour 24", "2024-05-05T10:00:00+24:00", invalid_date("2024-05-05T10:00:00+24:0\xE2\x80\xA6")},
         {"offset without colon", "2024-05-05T10:00:00+0300", invalid_date("2024-05-05T10:00:00+0300")},
         {"space for T", "2024-05-05 10:00:00Z", invalid_date("2024-05-05 10:00:00Z")},
+        {"a year of eight digits", "99999999-01-01T10:00:00Z", invalid_date("99999999-01-01T10:00:00Z")},
         {"a megabyte", repeated("9", 1 << 20), invalid_date("999999999999999999999999\xE2\x80\xA6")},
     };
 }
@@ -150,6 +153,7 @@ inline std::vector<Probe> probes(Limit limit) {
             }
             return both;
         }
+        case Limit::Timestamp: return timestamp_probes();
     }
     return {};
 }

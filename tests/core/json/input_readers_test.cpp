@@ -85,11 +85,12 @@ std::vector<DeclaredField> parse_fields(std::string_view table) {
 }
 
 bool is_text_kind(const DeclaredField& f) {
-    return f.kind == "text" || f.kind == "secret" || f.kind == "date";
+    return f.kind == "text" || f.kind == "secret" || f.kind == "date" || f.kind == "moment";
 }
 
 json::Value sample(const DeclaredField& f) {
     if (f.kind == "date") return "2024-05-01";
+    if (f.kind == "moment") return "2024-05-01T10:00:00Z";
     if (f.kind == "text" || f.kind == "secret") return "t";
     if (f.kind == "int") return 7;
     if (f.kind == "real") return 2.5;
@@ -304,7 +305,7 @@ const std::vector<KeyTable>& key_tables() {
         table<PurchaseOrderReturnLineItemInput>("PurchaseOrderReturnLineItemInput", 2,
                                                 "purchase_order_item_id:int qty:int"),
         table<NewSmsPaymentNotification>("NewSmsPaymentNotification", 4,
-                                         "amount_cents:int sender_number:text sms_timestamp:text "
+                                         "amount_cents:int sender_number:text sms_timestamp:moment "
                                          "idempotency_key:text"),
         table<MatchSmsPaymentInput>("MatchSmsPaymentInput", 2, "notification_id:int sale_id:int"),
         table<MarkReconciledInput>("MarkReconciledInput", 2, "source:source reconciled:bool"),
@@ -1070,9 +1071,9 @@ TEST(ReconciliationInputs, ReadSourcesInBothForms) {
               (MarkReconciledInput{.source = {MobileMoneySourceKind::Sale, 4}, .reconciled = true}));
     EXPECT_EQ(read_ok<MatchSmsPaymentInput>("[3,9]"), (MatchSmsPaymentInput{.notification_id = 3, .sale_id = 9}));
     // The app's own way of writing the time is kept as it is.
-    EXPECT_EQ(read_ok<NewSmsPaymentNotification>(R"([5,"","2024-05-05T10:00:00",""])"),
+    EXPECT_EQ(read_ok<NewSmsPaymentNotification>(R"([5,"","2024-05-05T10:00:00.5+03:00",""])"),
               (NewSmsPaymentNotification{.amount_cents = 5, .sender_number = "",
-                                         .sms_timestamp = "2024-05-05T10:00:00", .idempotency_key = ""}));
+                                         .sms_timestamp = "2024-05-05T10:00:00.5+03:00", .idempotency_key = ""}));
 
     const TextCase sources[] = {
         {"object_with_extra_key", R"({"type":"sale","id":7,"note":[1]})", ""},
@@ -1363,7 +1364,7 @@ constexpr const char* receive_base = R"({"po_id":1,"entry_date":"2024-05-01","ap
 constexpr const char* return_base = R"({"purchase_order_id":1,"items":[{"purchase_order_item_id":1,"qty":1}],
     "reason":"r","entry_date":"2024-05-01","ap_account_id":1,"inventory_account_id":1,"created_by":1})";
 constexpr const char* notification_base = R"({"amount_cents":1,"sender_number":"s",
-    "sms_timestamp":"2024-05-05T10:00:00","idempotency_key":"k"})";
+    "sms_timestamp":"2024-05-05T10:00:00Z","idempotency_key":"k"})";
 constexpr const char* page_base = R"({"page":1,"page_size":50,"search":"s","sort_by":"b","sort_order":"asc",
     "filters":[{"field":"f","value":"v"}],"start_date":"2024-01-01","end_date":"2024-12-31"})";
 constexpr const char* settings_base = R"({"low_stock_threshold":5,"logo_path":"l","business_name":"b",
@@ -1443,7 +1444,7 @@ const std::vector<LimitedField>& limited_fields() {
         LIMITED(NewPurchaseOrderReturnInput, return_base, "items.0.qty", QuantityCeiling),
         LIMITED(NewSmsPaymentNotification, notification_base, "amount_cents", PositiveAmount),
         LIMITED(NewSmsPaymentNotification, notification_base, "sender_number", ShortText),
-        LIMITED(NewSmsPaymentNotification, notification_base, "sms_timestamp", ShortText),
+        LIMITED(NewSmsPaymentNotification, notification_base, "sms_timestamp", Timestamp),
         LIMITED(NewSmsPaymentNotification, notification_base, "idempotency_key", ShortText),
         LIMITED(PageRequest, page_base, "search", ShortText),
         LIMITED(PageRequest, page_base, "sort_by", ShortText),
@@ -1496,11 +1497,10 @@ INSTANTIATE_TEST_SUITE_P(EveryLimitedField, LimitedInputField, ::testing::Values
 // The array form goes through the same declaration, and a value left to its
 // default is not held to the rule.
 TEST(LimitedInputFields, HoldInTheArrayFormToo) {
-    EXPECT_EQ(error_of<NewSmsPaymentNotification>(parse(R"([0,"s","2024-05-05T10:00:00","k"])")),
+    EXPECT_EQ(error_of<NewSmsPaymentNotification>(parse(R"([0,"s","2024-05-05T10:00:00Z","k"])")),
               "amount_cents must be between 1 and 100000000000000 cents");
-    EXPECT_EQ(error_of<NewSmsPaymentNotification>(
-                  json::Value(json::Array{1, "s", std::string(201, '5'), "k"})),
-              "sms_timestamp is too long (at most 200 characters)");
+    EXPECT_EQ(error_of<NewSmsPaymentNotification>(json::Value(json::Array{1, "s", "2024-02-30T10:00:00Z", "k"})),
+              "invalid date `2024-02-30T10:00:00Z` for sms_timestamp");
     EXPECT_EQ(error_of<FundTransferInput>(parse(R"([1,2,100000000000001,"2024-05-01",null,1])")),
               "amount_cents must be at most 100000000000000 cents");
     EXPECT_EQ(error_of<BalanceSheetInput>(parse(R"(["2024-02-30"])")), "invalid date `2024-02-30` for as_of_date");

@@ -552,7 +552,7 @@ const network::RecordPaymentInput a_payment{
     .created_by = 2,
     .matched_notification_id = std::nullopt,
 };
-const network::NewSmsPaymentNotification a_notification{2000, "+252615550000", "not a time", "sms-77"};
+const network::NewSmsPaymentNotification a_notification{2000, "+252615550000", "2024-05-05T10:00:00+03:00", "sms-77"};
 
 TEST(LanPaymentAndReconciliationBodies, ReadOrRefuse) {
     check({
@@ -589,18 +589,28 @@ TEST(LanPaymentAndReconciliationBodies, ReadOrRefuse) {
         {"a refund for a source", gives<"mark_reconciled">(), R"({"input":{"source":{"type":"refund","id":1}}})",
          "unknown variant `refund`, expected `sale` or `payment` at line 1 column 35"},
 
-        {"a notification whose time is any text", gives<"record_sms_payment">(a_notification),
-         R"({"input":{"amount_cents":2000,"sender_number":"+252615550000","sms_timestamp":"not a time","idempotency_key":"sms-77"}})",
+        {"a notification", gives<"record_sms_payment">(a_notification),
+         R"({"input":{"amount_cents":2000,"sender_number":"+252615550000","sms_timestamp":"2024-05-05T10:00:00+03:00","idempotency_key":"sms-77"}})",
          ok},
         {"an empty idempotency key", gives<"record_sms_payment">(with(a_notification, [](auto& n) { n.idempotency_key = ""; })),
-         R"({"input":[2000,"+252615550000","not a time",""]})", ok},
+         R"({"input":[2000,"+252615550000","2024-05-05T10:00:00+03:00",""]})", ok},
+        // The time is shown beside the sale it may pay for: a real moment only.
+        {"a time that is empty", gives<"record_sms_payment">(), R"({"input":[2000,"+252615550000","","k"]})",
+         "invalid date `` for sms_timestamp at line 1 column 33"},
+        {"a time on February 30th", gives<"record_sms_payment">(), R"({"input":[2000,"x","2024-02-30","k"]})",
+         "invalid date `2024-02-30` for sms_timestamp at line 1 column 31"},
+        {"a time in a year of eight digits", gives<"record_sms_payment">(),
+         R"({"input":{"sms_timestamp":"99999999-01-01"}})",
+         "invalid date `99999999-01-01` for sms_timestamp at line 1 column 42"},
+        {"a time that is no time", gives<"record_sms_payment">(), R"({"input":[2000,"x","not a time","k"]})",
+         "invalid date `not a time` for sms_timestamp at line 1 column 31"},
         {"an amount as text", gives<"record_sms_payment">(), R"({"input":{"amount_cents":"2000"}})",
          R"(invalid type: string "2000", expected i64 at line 1 column 31)"},
-        {"no idempotency key", gives<"record_sms_payment">(), R"({"input":[2000,"+252615550000","not a time"]})",
-         "invalid length 3, expected struct NewSmsPaymentNotification with 4 elements at line 1 column 44"},
+        {"no idempotency key", gives<"record_sms_payment">(), R"({"input":[2000,"+252615550000","2024-05-05T10:00:00Z"]})",
+         "invalid length 3, expected struct NewSmsPaymentNotification with 4 elements at line 1 column 54"},
         {"no idempotency key by keys", gives<"record_sms_payment">(),
-         R"({"input":{"amount_cents":2000,"sender_number":"x","sms_timestamp":"y"}})",
-         "missing field `idempotency_key` at line 1 column 70"},
+         R"({"input":{"amount_cents":2000,"sender_number":"x","sms_timestamp":"2024-05-05T10:00:00Z"}})",
+         "missing field `idempotency_key` at line 1 column 89"},
     });
 }
 
