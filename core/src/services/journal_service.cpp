@@ -4,6 +4,10 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "domain/money.hpp"
+
 namespace shop::journal_service {
 
 Result<std::int64_t> create_journal_entry(JournalRepository& journal, const JournalEntry& entry,
@@ -24,7 +28,20 @@ JournalEntry manual_journal_entry(const NewJournalEntryInput& input) {
 }
 
 Result<std::int64_t> create_manual_journal_entry(JournalRepository& journal, const NewJournalEntryInput& input) {
-    return create_journal_entry(journal, manual_journal_entry(input), journal_lines_from_inputs(input.lines));
+    if (input.lines.size() > max_manual_journal_lines) {
+        return invalid_input(fmt::format("a journal entry must have at most {} lines", max_manual_journal_lines));
+    }
+    const auto lines = journal_lines_from_inputs(input.lines);
+    auto balanced = validate_journal_lines(lines);
+    if (!balanced) return std::unexpected(balanced.error());
+    // Balanced, so the debits are the total; a larger one would leave the
+    // statements with sums they cannot show.
+    std::int64_t total = 0;
+    for (const auto& line : lines) total += line.debit_cents;
+    if (total > max_amount_cents) {
+        return invalid_input(fmt::format("journal entry total must be at most {} cents", max_amount_cents));
+    }
+    return journal.create_journal_entry(manual_journal_entry(input), lines);
 }
 
 Result<std::int64_t> record_fund_transfer(JournalRepository& journal, std::int64_t from_account_id,

@@ -2,6 +2,7 @@
 // and the financial statements, all through the journal repository.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ Result<std::int64_t> create_journal_entry(JournalRepository& journal, const Jour
 // The entry of a manual posting: the input's date, memo, currency and author,
 // source "manual".
 JournalEntry manual_journal_entry(const NewJournalEntryInput& input);
+
+// A manual entry is typed line by line, so no more lines than a person types;
+// and its total is one amount, held to the bound of any amount.
+inline constexpr std::size_t max_manual_journal_lines = 1'000;
 
 // manual_journal_entry with the input's lines, through create_journal_entry.
 Result<std::int64_t> create_manual_journal_entry(JournalRepository& journal, const NewJournalEntryInput& input);

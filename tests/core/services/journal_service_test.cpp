@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,48 @@ TEST_F(JournalServiceTest, AManualEntryIsBuiltFromItsInput) {
     EXPECT_EQ(journal_service::create_manual_journal_entry(journal, unbalanced).error(),
               CoreError::unbalanced(5000, 4999));
     EXPECT_EQ(journal.entries.size(), 1u);
+}
+
+// Each line within the amount bound, but the entry as a whole is not: the
+// statements that add such entries up would refuse for good.
+TEST_F(JournalServiceTest, AManualEntryIsHeldToALineCountAndItsTotalToTheAmountBound) {
+    const auto lines_of = [](std::size_t pairs, std::int64_t cents) {
+        std::vector<JournalLineInput> lines;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            lines.push_back({1, cents, 0});
+            lines.push_back({2, 0, cents});
+        }
+        return lines;
+    };
+    const std::int64_t max = 100'000'000'000'000;
+    const struct {
+        std::string name;
+        std::vector<JournalLineInput> lines;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"1,000 lines", lines_of(500, 1), std::nullopt},
+        {"1,002 lines", lines_of(501, 1), "a journal entry must have at most 1000 lines"},
+        {"15,000 lines of the largest amount", lines_of(7'500, max), "a journal entry must have at most 1000 lines"},
+        {"a total of the largest amount", {{1, max / 2, 0}, {1, max / 2, 0}, {2, 0, max}}, std::nullopt},
+        {"a total one cent past it", {{1, max, 0}, {1, 1, 0}, {2, 0, max}, {2, 0, 1}},
+         "journal entry total must be at most 100000000000000 cents"},
+        {"two lines of the largest amount a side", lines_of(2, max),
+         "journal entry total must be at most 100000000000000 cents"},
+    };
+    std::size_t stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NewJournalEntryInput input{"2026-03-02", "Adjustment", Currency::USD, c.lines, 3};
+        auto result = journal_service::create_manual_journal_entry(journal, input);
+        if (c.refusal) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error(), CoreError::invalid_input(*c.refusal));
+        } else {
+            EXPECT_TRUE(result);
+            ++stored;
+        }
+        EXPECT_EQ(journal.entries.size(), stored);
+    }
 }
 
 TEST_F(JournalServiceTest, FundTransferRefusals) {
