@@ -1,8 +1,8 @@
 // The invoice screens against the command bridge: a draft with a stock hint
 // sent, part paid, credited and paid off, the customer's balance and the
 // receivable account checked after each step; a sent invoice voided; a draft
-// deleted only after the confirmation; the editor's refusals; and what a
-// cashier is not offered.
+// deleted only after the confirmation; the editor's refusals; what a
+// cashier is not offered; and a failed read told apart from a missing invoice.
 import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
@@ -10,6 +10,7 @@ import { CustomersPage } from "./pages/customersPage";
 import { InvoiceDetailPage } from "./pages/invoiceDetailPage";
 import { InvoicesPage } from "./pages/invoicesPage";
 import { launchBrowser, screenshot } from "./support/browser";
+import { laptopScreenshot } from "./support/review";
 import { signedInAs, type SignedIn, type StaffRole } from "./support/signedIn";
 
 interface Settings {
@@ -361,6 +362,36 @@ describe("a cashier", () => {
     await detail.paymentForm().waitFor();
     await expect.poll(() => detail.button("Void invoice").count()).toBe(0);
     await expect.poll(() => detail.creditForm().count()).toBe(0);
+  });
+});
+
+describe("an invoice that cannot be read", () => {
+  it("shows the failure with Try again, not that the invoice does not exist, and the invoice once it reads", async () => {
+    const shop = await openShop();
+    const id = (await shop.current.bridge.invoke("create_draft_invoice", {
+      input: {
+        customer_id: shop.customer,
+        invoice_date: "2026-01-05",
+        currency: "USD",
+        items: [{ description: "Delivery", qty: 1, unit_price_cents: 1_000, product_id: null, fulfillment_location: "store" }],
+        discount_cents: 0,
+      },
+    })) as number;
+    let failing = true;
+    await shop.current.page.route("**/invoke/get_invoice_detail", (route) =>
+      failing
+        ? route.fulfill({ status: 422, contentType: "application/json", body: JSON.stringify("repository error: database is locked") })
+        : route.continue(),
+    );
+    await shop.current.shell.visit(`/invoices/${id}`);
+    // The read is retried three times (1 s, 2 s, 4 s) before it gives up.
+    await shop.current.page.getByText("repository error: database is locked", { exact: true }).waitFor({ timeout: 20_000 });
+    expect(await shop.current.page.getByText("Invoice not found.", { exact: true }).count()).toBe(0);
+    await laptopScreenshot(shop.current.page, "invoice-detail-failed");
+
+    failing = false;
+    await shop.current.page.getByRole("button", { name: "Try again", exact: true }).click();
+    await new InvoiceDetailPage(shop.current.page).waitFor(id, "Hodan Grocery");
   });
 });
 

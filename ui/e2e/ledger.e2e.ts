@@ -2,8 +2,8 @@
 // balance line agrees with what the program posts or refuses, a fund
 // transfer and its account ledger, a sale's entry reprinting its receipt and
 // a refund's leading to the original sale, the trial balance and the chart agreeing
-// with the entries posted, an account added, and loads that fail shown as
-// failures until they are tried again.
+// with the entries posted, an account added, and loads that fail (the
+// chart's balances among them) shown as failures until they are tried again.
 import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
@@ -12,6 +12,7 @@ import { ChartOfAccountsPage } from "./pages/chartOfAccountsPage";
 import { JournalEntryPage, JournalPage } from "./pages/journalPage";
 import { TrialBalancePage } from "./pages/trialBalancePage";
 import { launchBrowser, screenshot } from "./support/browser";
+import { laptopScreenshot } from "./support/review";
 import { signedInAs, type SignedIn } from "./support/signedIn";
 import { addStockedProduct, recordSale, setTaxRate } from "./support/trading";
 
@@ -336,6 +337,33 @@ describe("the trial balance and the chart", () => {
     const stored = (await session.bridge.invoke("list_accounts")) as Account[];
     expect(stored.filter((account) => account.name === "Petty Cash")).toMatchObject([{ account_type: "asset" }]);
     await screenshot(session.page, "chart-of-accounts");
+  });
+});
+
+describe("a chart whose balances cannot be read", () => {
+  it("shows the program's refusal with Try again in place of the balances, never $0.00", async () => {
+    session = await signedInAs(browser, "owner");
+    const ids = await accountIds(session);
+    await postEntry(session, "Capital", [
+      [ids["Cash"], 100_000, 0],
+      [ids["Owner's Equity"], 0, 100_000],
+    ]);
+    // The window's one session passes to a cashier while this page still shows the owner's screens.
+    await session.bridge.invoke("login", { pin: session.staff.cashier.pin });
+    const chart = new ChartOfAccountsPage(session.page);
+    await chart.open();
+    const refusal = "invalid input: this action requires one of [Owner, Bookkeeper] — your role is Cashier";
+    // The read is retried three times (1 s, 2 s, 4 s) before it gives up.
+    await session.page.getByText(refusal, { exact: true }).waitFor({ timeout: 20_000 });
+    await expect.poll(() => chart.balance("Cash")).toBe("—");
+    expect(await session.page.getByText("$0.00", { exact: true }).count()).toBe(0);
+    await laptopScreenshot(session.page, "chart-of-accounts-refused");
+
+    await session.bridge.invoke("login", { pin: session.user.pin });
+    await session.page.getByRole("button", { name: "Try again", exact: true }).click();
+    await expect.poll(() => chart.balance("Cash")).toBe("$1000.00");
+    await expect.poll(() => chart.balance("Owner's Equity")).toBe("$1000.00");
+    expect(await session.page.getByText(refusal, { exact: true }).count()).toBe(0);
   });
 });
 

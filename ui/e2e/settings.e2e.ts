@@ -7,6 +7,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { SettingsPage } from "./pages/settingsPage";
 import { launchBrowser, screenshot } from "./support/browser";
+import { laptopScreenshot } from "./support/review";
 import { signedInAs, type SignedIn } from "./support/signedIn";
 
 interface StoredSettings {
@@ -150,5 +151,28 @@ describe("the display preferences", () => {
     await current.settings.fontSize("Medium").click();
     await expect.poll(() => current.settings.root()).toEqual({ dark: false, fontSize: "100%" });
     await screenshot(current.page, "settings-general");
+  });
+});
+
+describe("the Local Network tab", () => {
+  it("shows an address that cannot be read with Try again, not Loading… for ever", async () => {
+    const current = await openSettings();
+    let failing = true;
+    // This machine's own address is whatever its network gives; the tab is tested against fixed answers.
+    await current.page.route("**/invoke/get_local_network_info", (route) =>
+      failing
+        ? route.fulfill({ status: 422, contentType: "application/json", body: JSON.stringify("no IPv4 address on the local network") })
+        : route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ip: "192.168.1.20", port: 8420 }) }),
+    );
+    await current.settings.openTab("Local Network");
+    const address = current.page.getByTestId("network-address");
+    // The read is retried three times (1 s, 2 s, 4 s) before it gives up.
+    await address.getByText("no IPv4 address on the local network", { exact: true }).waitFor({ timeout: 20_000 });
+    expect(await address.getByText("Loading…").count()).toBe(0);
+    await laptopScreenshot(current.page, "settings-network-address-failed");
+
+    failing = false;
+    await address.getByRole("button", { name: "Try again", exact: true }).click();
+    await expect.poll(() => current.page.getByTestId("network-address-text").textContent()).toBe("192.168.1.20:8420");
   });
 });

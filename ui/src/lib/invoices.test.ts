@@ -6,6 +6,7 @@ import {
   blankInvoiceLine,
   invoiceFigures,
   invoiceNumber,
+  isMissingInvoice,
   isOpen,
   methodText,
   postingAccounts,
@@ -228,5 +229,19 @@ describe("texts", () => {
 
   it("writes a method as words", () => {
     expect([methodText("cash"), methodText("mobile_money")]).toEqual(["Cash", "Mobile Money"]);
+  });
+});
+
+describe("a failed read of an invoice", () => {
+  it.each([
+    { failure: new Error("invalid input: invoice 7 not found"), missing: true },
+    // The refusal about another invoice says nothing of this one.
+    { failure: new Error("invalid input: invoice 70 not found"), missing: false },
+    { failure: new Error("repository error: database is locked"), missing: false },
+    { failure: new Error("Could not reach the Primary Terminal. Check your connection."), missing: false },
+    { failure: "invalid input: invoice 7 not found", missing: true },
+    { failure: null, missing: false },
+  ])("$failure is a missing invoice: $missing", ({ failure, missing }) => {
+    expect(isMissingInvoice(failure, 7)).toBe(missing);
   });
 });

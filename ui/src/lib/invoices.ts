@@ -29,6 +29,14 @@ export const STATUS_BADGE: Record<InvoiceStatus, string> = {
 
 export const INVOICE_STATUSES: readonly InvoiceStatus[] = ["draft", "sent", "paid", "overdue", "void"];
 
+// The program answers an id that names no invoice with this refusal, never
+// with null. Any other failure (a locked database, a primary out of reach)
+// is no answer about the invoice, which may well exist.
+export function isMissingInvoice(failure: unknown, invoiceId: number): boolean {
+  const text = failure instanceof Error ? failure.message : failure;
+  return text === `invalid input: invoice ${invoiceId} not found`;
+}
+
 // ---- The editor -------------------------------------------------------------
 
 export interface TypedInvoiceLine {

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppSettings, TerminalRole } from "../lib/commands";
 import { loadTerminalRole } from "../lib/command";
 import { renderScreen } from "../testing/screen";
+import { PrintableInvoice } from "./PrintableInvoice";
 import { printWithTitle } from "./printDocument";
 import { RefundReceipt, type RefundReceiptProps } from "./RefundReceipt";
 import { SaleReceipt, type SaleReceiptProps } from "./SaleReceipt";
@@ -11,15 +12,22 @@ import { SaleReceipt, type SaleReceiptProps } from "./SaleReceipt";
 let settings: Partial<AppSettings>;
 let role: TerminalRole;
 
+// A text in its place: the settings cannot be read.
+let settingsFailure: string | null = null;
+
 vi.mock("../lib/channel", () => ({
   invokeLocal: async (command: string) => {
-    if (command === "get_settings") return settings;
+    if (command === "get_settings") {
+      if (settingsFailure !== null) throw settingsFailure;
+      return settings;
+    }
     if (command === "get_terminal_config") return role;
     throw `unknown command: ${command}`;
   },
 }));
 
 beforeEach(() => {
+  settingsFailure = null;
   settings = { business_name: "Hodan Traders", logo_path: null, business_address: null, business_phone: null, tax_id: null };
   role = { role: "primary" };
 });
@@ -102,6 +110,8 @@ describe("sale receipt", () => {
       titles.push(document.title);
     });
     renderScreen(<SaleReceipt {...SALE} />);
+    // Printed only under the shop's own header.
+    await screen.findAllByText("Hodan Traders");
     fireEvent.click(screen.getByRole("button", { name: "Print" }));
     expect(titles).toEqual(["Receipt-42"]);
     expect(document.title).toBe("Velmor");
@@ -197,9 +207,65 @@ describe("refund receipt", () => {
     const area = document.getElementById("refund-print-area")!;
     expect(area.textContent).toContain("Refund #7 for Sale #42 — 2026-03-02");
     expect(area.textContent).toContain("Reason: Damaged box");
+    await screen.findAllByText("Hodan Traders");
     fireEvent.click(screen.getByRole("button", { name: "Print" }));
     expect(titles).toEqual(["Refund-7"]);
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(close).toHaveBeenCalledOnce();
+  });
+});
+
+describe("printing while the settings cannot be read", () => {
+  const documents = [
+    { kind: "a sale receipt", element: () => <SaleReceipt {...SALE} />, title: "Receipt-42" },
+    { kind: "a refund receipt", element: () => <RefundReceipt {...REFUND} />, title: "Refund-7" },
+    {
+      kind: "an invoice",
+      element: () => (
+        <PrintableInvoice
+          invoiceId={9}
+          customerName="Hodan Grocery"
+          invoiceDate="2026-03-01"
+          dueDate={null}
+          items={[{ description: "Tea", qty: 1, unitPriceCents: 250 }]}
+          discountCents={0}
+          totalCents={250}
+          amountPaidCents={0}
+        />
+      ),
+      title: "Invoice-9",
+    },
+  ];
+
+  it.each(documents)("$kind shows the failure with Try again instead of printing, and prints once read", async ({ element, title }) => {
+    const titles: string[] = [];
+    vi.spyOn(window, "print").mockImplementation(() => void titles.push(document.title));
+    settingsFailure = "repository error: database is locked";
+    renderScreen(element());
+    const print = screen.getByRole("button", { name: "Print" });
+    await waitFor(() => expect((print as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(print);
+    expect(titles).toEqual([]);
+    expect((await screen.findByRole("alert")).textContent).toContain("repository error: database is locked");
+    expect(screen.queryAllByText("Your Business Name")).not.toHaveLength(0);
+
+    settingsFailure = null;
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await screen.findAllByText("Hodan Traders");
+    expect(screen.queryByRole("alert")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Print" }));
+    expect(titles).toEqual([title]);
+  });
+
+  it("a shop that has not set its name prints under the fallback name", async () => {
+    const titles: string[] = [];
+    vi.spyOn(window, "print").mockImplementation(() => void titles.push(document.title));
+    settings = { ...settings, business_name: null };
+    renderScreen(<SaleReceipt {...SALE} />);
+    const print = screen.getByRole("button", { name: "Print" });
+    await waitFor(() => expect((print as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(print);
+    expect(titles).toEqual(["Receipt-42"]);
+    expect(document.getElementById("receipt-print-area")!.textContent).toContain("Your Business Name");
   });
 });

@@ -11,10 +11,12 @@
 // sheet's print rules hide everything else. `printWithTitle` is the print
 // itself, for a caller with a button of its own.
 import { Printer } from "lucide-react";
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 
 import { Button } from "../components/ui/button";
+import { failureText } from "../gate/errorText";
+import { useSettings } from "../lib/settings";
 import { cn } from "../lib/utils";
 import { TerminalRoleProvider } from "../app/terminalRole";
 
@@ -71,6 +73,15 @@ export function PrintableDocument({
   scrollBody = false,
 }: PrintableDocumentProps) {
   const layout = PRINT_LAYOUTS[kind];
+  // The header's name and details come from the settings: a document printed
+  // without them would go out under "Your Business Name".
+  const settings = useSettings();
+  const [refused, setRefused] = useState(false);
+  const headerUnread = settings.data === undefined;
+  const print = () => {
+    setRefused(headerUnread);
+    if (!headerUnread) printWithTitle(printTitle(kind, documentId));
+  };
   // One fresh read of the terminal's role for both copies' headers.
   return (
     <TerminalRoleProvider>
@@ -81,8 +92,16 @@ export function PrintableDocument({
         >
           {children}
         </div>
+        {refused && headerUnread && settings.isError && (
+          <div role="alert" className={cn("flex flex-wrap items-center gap-2 text-sm print:hidden", scrollBody && "shrink-0")}>
+            <span className="text-destructive">{failureText(settings.error)}</span>
+            <Button variant="outline" size="sm" onClick={() => void settings.refetch()}>
+              Try again
+            </Button>
+          </div>
+        )}
         <div className={cn("flex flex-wrap gap-2 print:hidden", scrollBody && "shrink-0 pb-1")}>
-          <Button variant="outline" onClick={() => printWithTitle(printTitle(kind, documentId))}>
+          <Button variant="outline" disabled={headerUnread && !settings.isError} onClick={print}>
             <Printer aria-hidden="true" />
             Print
           </Button>

@@ -5,7 +5,10 @@ import { Link, useParams } from "react-router";
 
 import { Badge } from "../../components/ui/badge";
 import { Card, CardContent } from "../../components/ui/card";
+import { Refusal } from "../../components/ui/form-field";
+import { LoadFailure } from "../../components/ui/load-failure";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../../components/ui/table";
+import { failureText } from "../../gate/errorText";
 import type { CustomerDetail, InvoiceStatus } from "../../lib/commands";
 import { balanceSplit, useCustomerDetail } from "../../lib/customers";
 import { formatMoney } from "../../lib/format";
@@ -20,10 +23,21 @@ export function CustomerDetailScreen() {
   const detail = useCustomerDetail(customerId);
 
   if (customerId !== 0 && detail.isPending) return <p className="text-sm text-muted-foreground">Loading…</p>;
-  if (customerId === 0 || detail.isError || !detail.data) {
+  // Only the program's null says the customer does not exist; a failed read
+  // is no answer, and saying "not found" would have someone add them again.
+  if (customerId !== 0 && detail.isError && detail.data === undefined) {
+    return <LoadFailure error={failureText(detail.error)} onRetry={() => void detail.refetch()} />;
+  }
+  if (customerId === 0 || !detail.data) {
     return <p className="text-sm text-muted-foreground">Customer not found.</p>;
   }
-  return <CustomerDetailCard customer={detail.data} />;
+  return (
+    <>
+      {/* A later read failed: the customer as last read stays, with the reason it may be out of date. */}
+      {detail.isError && <Refusal text={failureText(detail.error)} />}
+      <CustomerDetailCard customer={detail.data} />
+    </>
+  );
 }
 
 function CustomerDetailCard({ customer }: { customer: CustomerDetail }) {

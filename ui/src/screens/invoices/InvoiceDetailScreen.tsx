@@ -14,6 +14,7 @@ import { Card, CardContent } from "../../components/ui/card";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../../components/ui/dialog";
 import { Refusal } from "../../components/ui/form-field";
 import { Input } from "../../components/ui/input";
+import { LoadFailure } from "../../components/ui/load-failure";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../components/ui/select";
 import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
@@ -30,6 +31,7 @@ import { formatAmount, formatBps, formatMoney, formatMoneySignFirst, postingDate
 import {
   defaultReceivingAccount,
   invoiceFigures,
+  isMissingInvoice,
   isOpen,
   matchReasonLabel,
   methodText,
@@ -37,7 +39,7 @@ import {
   readCreditItems,
   readyToPost,
 } from "../../lib/invoices";
-import { POLL_MS, queryKeys } from "../../lib/queryClient";
+import { POLL_MS, queryKeys, RETRY_COUNT } from "../../lib/queryClient";
 import { senderKey } from "../../lib/register";
 import { routeId } from "../../lib/routeId";
 import { useSettings } from "../../lib/settings";
@@ -53,12 +55,26 @@ export function InvoiceDetailScreen() {
     queryKey: queryKeys.invoice(invoiceId),
     queryFn: () => invoke("get_invoice_detail", { invoiceId }),
     enabled: invoiceId !== 0,
+    // Asking again does not make a missing invoice appear.
+    retry: (failures, error) => failures < RETRY_COUNT && !isMissingInvoice(error, invoiceId),
   });
 
   let body;
   if (invoiceId !== 0 && detail.isPending) body = <p className="text-sm text-muted-foreground">Loading…</p>;
-  else if (invoiceId === 0 || detail.isError || !detail.data) body = <p className="text-sm text-muted-foreground">Invoice not found.</p>;
-  else body = <InvoiceDetailBody invoice={detail.data} />;
+  else if (invoiceId === 0 || isMissingInvoice(detail.error, invoiceId) || (!detail.isError && !detail.data)) {
+    body = <p className="text-sm text-muted-foreground">Invoice not found.</p>;
+  } else if (!detail.data) {
+    // Not a missing invoice: saying so would have someone make it again.
+    body = <LoadFailure error={failureText(detail.error)} onRetry={() => void detail.refetch()} />;
+  } else {
+    body = (
+      <>
+        {/* A later read failed: the invoice as last read stays, with the reason it may be out of date. */}
+        {detail.isError && <Refusal text={failureText(detail.error)} />}
+        <InvoiceDetailBody invoice={detail.data} />
+      </>
+    );
+  }
   return (
     <Card>
       <CardContent className="flex flex-col gap-6 pt-6">{body}</CardContent>

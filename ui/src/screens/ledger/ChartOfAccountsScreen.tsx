@@ -32,10 +32,11 @@ const COLUMNS = 3;
 
 export function ChartOfAccountsScreen() {
   const accounts = useAccounts();
-  // A role the program refuses the trial balance shows every balance as 0.00.
   const trial = useTrialBalance();
   const [adding, setAdding] = useState(false);
-  const rows = new Map((trial.data ?? []).map((row) => [row.account_id, row]));
+  // No balances but those of a read that answered: an unread or refused
+  // trial balance is not 0.00, nor is one that failed since it last answered.
+  const rows = trial.data && !trial.isError ? new Map(trial.data.map((row) => [row.account_id, row])) : null;
   const list = accounts.data;
 
   return (
@@ -55,26 +56,31 @@ export function ChartOfAccountsScreen() {
         {accounts.isError ? (
           <LoadFailure error={failureText(accounts.error)} onRetry={() => void accounts.refetch()} />
         ) : (
-          <Table>
-            <TableHeader>
-              <TableRow>
-                <TableHead>Name</TableHead>
-                <TableHead>Type</TableHead>
-                <TableHead className="text-right">Balance</TableHead>
-              </TableRow>
-            </TableHeader>
-            <TableBody>
-              {!list ? (
-                <TableMessageRow colSpan={COLUMNS}>Loading accounts…</TableMessageRow>
-              ) : list.length === 0 ? (
-                <TableMessageRow colSpan={COLUMNS}>No accounts yet — add your first one above.</TableMessageRow>
-              ) : (
-                groupAccounts(list).map((group) => (
-                  <GroupRows key={group.type} heading={group.heading} accounts={group.accounts} rows={rows} />
-                ))
-              )}
-            </TableBody>
-          </Table>
+          <>
+            {trial.isError && (
+              <LoadFailure className="py-4" error={failureText(trial.error)} onRetry={() => void trial.refetch()} />
+            )}
+            <Table>
+              <TableHeader>
+                <TableRow>
+                  <TableHead>Name</TableHead>
+                  <TableHead>Type</TableHead>
+                  <TableHead className="text-right">Balance</TableHead>
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {!list ? (
+                  <TableMessageRow colSpan={COLUMNS}>Loading accounts…</TableMessageRow>
+                ) : list.length === 0 ? (
+                  <TableMessageRow colSpan={COLUMNS}>No accounts yet — add your first one above.</TableMessageRow>
+                ) : (
+                  groupAccounts(list).map((group) => (
+                    <GroupRows key={group.type} heading={group.heading} accounts={group.accounts} rows={rows} />
+                  ))
+                )}
+              </TableBody>
+            </Table>
+          </>
         )}
       </CardContent>
       <AddAccountPanel open={adding} onOpenChange={setAdding} />
@@ -89,7 +95,8 @@ function GroupRows({
 }: {
   heading: string;
   accounts: Account[];
-  rows: Map<number, TrialBalanceRow>;
+  // Null while the trial balance is unread or could not be read.
+  rows: Map<number, TrialBalanceRow> | null;
 }) {
   return (
     <>
@@ -99,7 +106,7 @@ function GroupRows({
         </TableCell>
       </TableRow>
       {accounts.map((account) => {
-        const balance = accountBalanceCents(account.account_type, rows.get(account.id));
+        const balance = rows && accountBalanceCents(account.account_type, rows.get(account.id));
         return (
           <TableRow key={account.id}>
             <TableCell>
@@ -110,9 +117,13 @@ function GroupRows({
             <TableCell>
               <Badge variant="outline">{capitalised(account.account_type)}</Badge>
             </TableCell>
-            <TableCell className={cn("text-right tabular-nums", balance < 0 && "text-destructive")}>
-              {formatMoney(balance)}
-            </TableCell>
+            {balance === null ? (
+              <TableCell className="text-right text-muted-foreground">—</TableCell>
+            ) : (
+              <TableCell className={cn("text-right tabular-nums", balance < 0 && "text-destructive")}>
+                {formatMoney(balance)}
+              </TableCell>
+            )}
           </TableRow>
         );
       })}

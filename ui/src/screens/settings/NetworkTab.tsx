@@ -62,9 +62,19 @@ function PrimaryNetwork() {
         <Wifi className="size-6 text-muted-foreground" />
         <div className="flex-1">
           <p className="text-xs text-muted-foreground">This device's address</p>
-          <p className="font-mono text-2xl" data-testid="network-address-text">
-            {info.data ? `${info.data.ip}:${info.data.port}` : "Loading…"}
-          </p>
+          {info.isError && !info.data ? (
+            // An address that could not be read is not one still on its way.
+            <div role="alert" className="flex flex-wrap items-center gap-2 pt-1 text-sm">
+              <span className="text-destructive">{failureText(info.error)}</span>
+              <Button variant="outline" size="sm" onClick={() => void info.refetch()}>
+                Try again
+              </Button>
+            </div>
+          ) : (
+            <p className="font-mono text-2xl" data-testid="network-address-text">
+              {info.data ? `${info.data.ip}:${info.data.port}` : "Loading…"}
+            </p>
+          )}
         </div>
         <Button variant="outline" size="sm" disabled={!info.data} onClick={copy}>
           {copied ? <Check className="size-4" /> : <Copy className="size-4" />}

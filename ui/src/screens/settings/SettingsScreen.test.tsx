@@ -509,6 +509,24 @@ describe("the Local Network tab", () => {
     expect(await screen.findByRole("button", { name: "Generate pairing code" })).toBeTruthy();
   });
 
+  it("shows a failed address read with Try again, not Loading… for ever, and the address once read", async () => {
+    answers.set("list_authorized_devices", () => []);
+    answers.set("get_local_network_info", () => {
+      throw "no IPv4 address on the local network";
+    });
+    await openSettings();
+    openTab("Local Network");
+    const address = within(await screen.findByTestId("network-address"));
+    expect(await address.findByText("no IPv4 address on the local network")).toBeTruthy();
+    expect(address.queryByText("Loading…")).toBeNull();
+    expect((address.getByRole("button", { name: "Copy" }) as HTMLButtonElement).disabled).toBe(true);
+
+    answers.set("get_local_network_info", () => ({ ip: "192.168.1.20", port: 8420 }));
+    fireEvent.click(address.getByRole("button", { name: "Try again" }));
+    expect(await address.findByText("192.168.1.20:8420")).toBeTruthy();
+    expect(address.queryByRole("alert")).toBeNull();
+  });
+
   it("offers a cashier the address but neither pairing nor the devices", async () => {
     signedIn = { id: 2, name: "Asha", role: "cashier", is_active: true };
     await openSettings();
