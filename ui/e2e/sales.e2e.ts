@@ -1,13 +1,14 @@
 // A sale's detail page against the command bridge: a bookkeeper's partial
 // refund checked in the sale, the stock and the refund's journal entry; a
-// refund past what remains and a cashier's refund refused with the
-// program's text, changing nothing; a sale that cannot be read shown as a
-// failure, not as a missing sale.
+// refund past what remains refused with the program's text, changing
+// nothing; a cashier shown the sale and its refunds but no refund form; a
+// sale that cannot be read shown as a failure, not as a missing sale.
 import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { SaleDetailPage } from "./pages/saleDetailPage";
 import { launchBrowser, screenshot } from "./support/browser";
+import { laptopScreenshot } from "./support/review";
 import { addStockedProduct, recordSale, setTaxRate } from "./support/trading";
 import { signedInAs, type SignedIn, type StaffRole } from "./support/signedIn";
 
@@ -182,17 +183,61 @@ describe("a partial refund", () => {
   });
 });
 
+describe("a cashier", () => {
+  it("sees the sale and its refunds but is offered no refund, which the program would refuse", async () => {
+    const current = await withSale("cashier", false);
+    const { bridge, staff } = current;
+    await bridge.invoke("login", { pin: staff.owner.pin });
+    const settings = (await bridge.invoke("get_settings")) as Record<string, number | null>;
+    await bridge.invoke("record_refund", {
+      input: {
+        sale_id: current.saleId,
+        items: [{ product_id: current.rice, qty: 1 }],
+        reason: "Torn bag",
+        entry_date: new Date().toISOString().slice(0, 10),
+        payment_account_id: settings.default_cash_account_id,
+        revenue_account_id: settings.default_revenue_account_id,
+        discount_account_id: settings.default_discount_account_id,
+        cogs_account_id: settings.default_cogs_account_id,
+        inventory_account_id: settings.default_inventory_account_id,
+        created_by: staff.owner.id,
+      },
+    });
+    await bridge.invoke("login", { pin: staff.cashier.pin });
+
+    await current.screen.open(current.saleId);
+    await expect.poll(() => current.screen.refunds()).toEqual([
+      { headline: expect.stringMatching(/^\d{4}-\d{2}-\d{2} — "Torn bag" · -\$\d+\.\d{2}$/), items: ["1 × Rice"] },
+    ]);
+    // No quantity column and no form: only the lines and the totals.
+    await expect.poll(() => current.screen.itemRows()).toEqual([
+      ["Rice", "3", "$3.00", "$9.00"],
+      ["Salt", "4", "$0.50", "$2.00"],
+    ]);
+    await expect.poll(() => current.screen.totals()).toEqual([
+      ["Subtotal", "$11.00"],
+      ["Discount", "-$1.00"],
+      ["Tax (5%)", "$0.50"],
+      ["Total", "$10.50"],
+    ]);
+    expect(await current.page.getByRole("columnheader", { name: "Refund qty" }).count()).toBe(0);
+    expect(await current.screen.form().count()).toBe(0);
+    expect(await current.page.getByRole("button", { name: "Process refund" }).count()).toBe(0);
+    // The journal is not a cashier's to open.
+    expect(await current.page.getByRole("link", { name: "View journal entry" }).count()).toBe(0);
+    await laptopScreenshot(current.page, "sale-detail-cashier");
+    // The refund's receipt is still there to reprint.
+    await current.screen.openReceipt();
+    await current.screen.receipt().getByText("Reason: Torn bag", { exact: true }).waitFor();
+  });
+});
+
 describe("a refused refund", () => {
   it.each([
     {
       role: "bookkeeper" as const,
       typed: "5",
       refusal: /^invalid input: cannot refund 5 of product \d+ — only 3 remain refundable$/,
-    },
-    {
-      role: "cashier" as const,
-      typed: "1",
-      refusal: /^invalid input: this action requires one of \[Owner, Bookkeeper\] — your role is Cashier$/,
     },
   ])("a $role typing $typed sees the program's text and nothing changes", async ({ role, typed, refusal }) => {
     const current = await withSale(role);

@@ -1,7 +1,7 @@
 // One point-of-sale sale: its lines and totals, the refunds made against it,
-// and the form that refunds part or all of it. Every role sees the same page;
-// the program refuses a refund to a role that may not make one, and the form
-// shows that refusal beside its button.
+// and the form that refunds part or all of it. Every role sees the sale and
+// its refunds; the refund form, with its quantity column, and the links to
+// journal entries only a role the program lets use them.
 import { ArrowLeft, ArrowUpRight } from "lucide-react";
 import { useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
@@ -22,7 +22,7 @@ import {
   TableRow,
 } from "../../components/ui/table";
 import { failureText } from "../../gate/errorText";
-import type { Refund, SaleDetail } from "../../lib/commands";
+import { mayRun, type Refund, type SaleDetail } from "../../lib/commands";
 import { formatBps, formatMoney, formatMoneySignFirst, postingDate } from "../../lib/format";
 import {
   defaultRefundAccount,
@@ -66,6 +66,8 @@ const paidBy = (method: SaleDetail["payment_method"]) => (method === "cash" ? "c
 function SaleDetailCard({ sale }: { sale: SaleDetail }) {
   const navigate = useNavigate();
   const settings = useSettings();
+  const role = useCurrentUser()?.role;
+  const mayRefund = mayRun("record_refund", role);
   const refunds = sale.refunds ?? [];
   // Typed in the items table, sent by the refund form under it.
   const [typed, setTyped] = useState<TypedRefundQuantities>({});
@@ -94,9 +96,11 @@ function SaleDetailCard({ sale }: { sale: SaleDetail }) {
           </p>
         </div>
 
-        <SaleItems sale={sale} taxName={taxLabel(settings.data)} typed={typed} onType={onType} />
-        {refunds.length > 0 && <RefundHistory refunds={refunds} onPrint={setReceipt} />}
-        <RefundForm sale={sale} typed={typed} onSent={() => setTyped({})} />
+        <SaleItems sale={sale} taxName={taxLabel(settings.data)} refundable={mayRefund} typed={typed} onType={onType} />
+        {refunds.length > 0 && (
+          <RefundHistory refunds={refunds} onPrint={setReceipt} journal={mayRun("get_journal_entry_detail", role)} />
+        )}
+        {mayRefund && <RefundForm sale={sale} typed={typed} onSent={() => setTyped({})} />}
 
         <Dialog open={receipt !== null} onOpenChange={(open) => !open && setReceipt(null)}>
           <DialogContent className="sm:max-w-sm">
@@ -129,11 +133,14 @@ function SaleDetailCard({ sale }: { sale: SaleDetail }) {
 function SaleItems({
   sale,
   taxName,
+  refundable,
   typed,
   onType,
 }: {
   sale: SaleDetail;
   taxName: string;
+  // With the "Refund qty" column of the refund form.
+  refundable: boolean;
   typed: TypedRefundQuantities;
   onType: (index: number, text: string) => void;
 }) {
@@ -144,7 +151,7 @@ function SaleItems({
           <TableHead>Product</TableHead>
           <TableHead className="text-right">Qty</TableHead>
           <TableHead className="text-right">Unit price</TableHead>
-          <TableHead className="text-right">Refund qty</TableHead>
+          {refundable && <TableHead className="text-right">Refund qty</TableHead>}
           <TableHead className="text-right">Line total</TableHead>
         </TableRow>
       </TableHeader>
@@ -154,37 +161,39 @@ function SaleItems({
             <TableCell className="font-medium">{item.product_name}</TableCell>
             <TableCell className="text-right tabular-nums">{item.qty}</TableCell>
             <TableCell className="text-right tabular-nums">{formatMoney(item.unit_price_cents)}</TableCell>
-            <TableCell className="text-right">
-              {remainingQuantity(item) > 0 ? (
-                <Input
-                  aria-label={`Refund qty for ${item.product_name}`}
-                  className="ml-auto h-8 w-20 text-right"
-                  inputMode="numeric"
-                  placeholder="0"
-                  value={typed[index] ?? ""}
-                  onChange={(event) => onType(index, event.target.value)}
-                />
-              ) : (
-                <span className="text-sm text-muted-foreground">fully refunded</span>
-              )}
-            </TableCell>
+            {refundable && (
+              <TableCell className="text-right">
+                {remainingQuantity(item) > 0 ? (
+                  <Input
+                    aria-label={`Refund qty for ${item.product_name}`}
+                    className="ml-auto h-8 w-20 text-right"
+                    inputMode="numeric"
+                    placeholder="0"
+                    value={typed[index] ?? ""}
+                    onChange={(event) => onType(index, event.target.value)}
+                  />
+                ) : (
+                  <span className="text-sm text-muted-foreground">fully refunded</span>
+                )}
+              </TableCell>
+            )}
             <TableCell className="text-right tabular-nums">{formatMoney(item.line_total_cents)}</TableCell>
           </TableRow>
         ))}
       </TableBody>
       <TableFooter>
-        <TotalRow label="Subtotal" strong>
+        <TotalRow refundable={refundable} label="Subtotal" strong>
           {formatMoney(saleSubtotalCents(sale))}
         </TotalRow>
         {sale.discount_cents > 0 && (
-          <TotalRow label="Discount" className="text-destructive">
+          <TotalRow refundable={refundable} label="Discount" className="text-destructive">
             {formatMoneySignFirst(-sale.discount_cents)}
           </TotalRow>
         )}
         {sale.tax_cents > 0 && (
-          <TotalRow label={`${taxName} (${formatBps(sale.tax_rate_bps)})`}>{formatMoney(sale.tax_cents)}</TotalRow>
+          <TotalRow refundable={refundable} label={`${taxName} (${formatBps(sale.tax_rate_bps)})`}>{formatMoney(sale.tax_cents)}</TotalRow>
         )}
-        <TotalRow label="Total" strong>
+        <TotalRow refundable={refundable} label="Total" strong>
           {formatMoney(sale.total_cents)}
         </TotalRow>
       </TableFooter>
@@ -193,11 +202,13 @@ function SaleItems({
 }
 
 function TotalRow({
+  refundable,
   label,
   strong = false,
   className,
   children,
 }: {
+  refundable: boolean;
   label: string;
   strong?: boolean;
   className?: string;
@@ -209,7 +220,7 @@ function TotalRow({
       <TableCell colSpan={3} className={weight}>
         {label}
       </TableCell>
-      <TableCell />
+      {refundable && <TableCell />}
       <TableCell className={`text-right tabular-nums ${weight} ${className ?? ""}`}>{children}</TableCell>
     </TableRow>
   );
@@ -223,7 +234,16 @@ function refundHeadline(refund: Refund): string {
   return line;
 }
 
-function RefundHistory({ refunds, onPrint }: { refunds: Refund[]; onPrint: (refund: Refund) => void }) {
+function RefundHistory({
+  refunds,
+  onPrint,
+  journal,
+}: {
+  refunds: Refund[];
+  onPrint: (refund: Refund) => void;
+  // Whether the user may open the refunds' journal entries.
+  journal: boolean;
+}) {
   return (
     <section className="flex flex-col gap-3" aria-label="Refund History">
       <h2 className="text-lg font-semibold">Refund History</h2>
@@ -235,7 +255,7 @@ function RefundHistory({ refunds, onPrint }: { refunds: Refund[]; onPrint: (refu
               <Button variant="outline" size="sm" onClick={() => onPrint(refund)}>
                 Print receipt
               </Button>
-              {refund.journal_entry_id !== null && (
+              {journal && refund.journal_entry_id !== null && (
                 <Link to={`/journal/${refund.journal_entry_id}`} className={buttonClasses("outline", "sm")}>
                   View journal entry
                   <ArrowUpRight aria-hidden="true" />
