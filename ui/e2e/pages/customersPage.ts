@@ -8,7 +8,6 @@ export interface NewCustomer {
   phone: string;
   guarantorName?: string;
   guarantorPhone?: string;
-  openingBalance?: string;
 }
 
 export class CustomersPage {
@@ -36,7 +35,6 @@ export class CustomersPage {
     await this.panel().getByLabel("Phone", { exact: true }).fill(customer.phone);
     await this.panel().getByLabel("Guarantor name (optional)").fill(customer.guarantorName ?? "");
     await this.panel().getByLabel("Guarantor phone (optional)").fill(customer.guarantorPhone ?? "");
-    await this.panel().getByLabel("Opening balance (optional)").fill(customer.openingBalance ?? "");
     await this.panel().getByRole("button", { name: "Add customer", exact: true }).click();
   }
 

@@ -2,6 +2,7 @@
 // logo is shown from.
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 
+import { mergeChangedFields } from "./changedFields";
 import { currentTerminalRole, type TerminalRole } from "./command";
 import { invoke, type AppSettings } from "./commands";
 import { queryKeys } from "./queryClient";
@@ -18,11 +19,7 @@ export function useSettings() {
 // stored now: a save sends back what another terminal changed meanwhile
 // instead of the copy this screen loaded.
 export function mergeChangedSettings(stored: AppSettings, base: AppSettings, edited: AppSettings): AppSettings {
-  const merged: Record<string, unknown> = { ...stored };
-  for (const key of Object.keys(edited) as (keyof AppSettings)[]) {
-    if (edited[key] !== base[key]) merged[key] = edited[key];
-  }
-  return merged as unknown as AppSettings;
+  return mergeChangedFields(stored, base, edited);
 }
 
 export interface SettingsChange {

@@ -1,6 +1,6 @@
-// The add and edit panels of the customers screen. A typed opening balance is
-// read by the opening-balance rules; what they refuse shows beside the buttons
-// and nothing is sent.
+// The add and edit panels of the customers screen. A customer added here owes
+// nothing and books no entry: opening balances come in only through the
+// import, which is a manager's. An edit sends only what it changed.
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState, type FormEvent } from "react";
 
@@ -8,30 +8,25 @@ import { Button } from "../../components/ui/button";
 import { Input } from "../../components/ui/input";
 import { Sheet, SheetContent, SheetDescription, SheetHeader, SheetTitle } from "../../components/ui/sheet";
 import { failureText } from "../../gate/errorText";
+import { mergeChangedFields } from "../../lib/changedFields";
 import { invoke, type Customer, type CustomerUpdate } from "../../lib/commands";
 import { useAddCustomer } from "../../lib/customers";
-import { readOpeningBalance } from "../../lib/openingBalance";
 import { queryKeys } from "../../lib/queryClient";
-import { useSettings } from "../../lib/settings";
 import { useCurrentUser } from "../../session/currentUser";
-import { Field, OpeningBalanceField, Refusal } from "./parts";
+import { Field, Refusal } from "./parts";
 
-const emptyNew = { name: "", phone: "", guarantorName: "", guarantorPhone: "", openingBalance: "" };
+const emptyNew = { name: "", phone: "", guarantorName: "", guarantorPhone: "" };
 
 const orNull = (text: string) => (text.trim() === "" ? null : text.trim());
 
 export function AddCustomerPanel({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
-  const settings = useSettings();
   const user = useCurrentUser();
   const add = useAddCustomer();
   // Kept while the panel is closed, so closing it loses nothing typed.
   const [fields, setFields] = useState(emptyNew);
-  const [refusal, setRefusal] = useState<string | null>(null);
-  const opening = readOpeningBalance(fields.openingBalance, "customer", settings.data);
 
   const edit = (change: Partial<typeof emptyNew>) => {
     setFields((current) => ({ ...current, ...change }));
-    setRefusal(null);
     add.reset();
   };
 
@@ -39,11 +34,6 @@ export function AddCustomerPanel({ open, onOpenChange }: { open: boolean; onOpen
     event.preventDefault();
     const name = fields.name.trim();
     if (name === "" || user === null) return;
-    if (!opening.ok) {
-      setRefusal(opening.message);
-      return;
-    }
-    const { cents, accounts } = opening.value;
     add.mutate(
       {
         name,
@@ -51,9 +41,7 @@ export function AddCustomerPanel({ open, onOpenChange }: { open: boolean; onOpen
         currency: "USD",
         guarantor_name: orNull(fields.guarantorName),
         guarantor_phone: orNull(fields.guarantorPhone),
-        opening_balance_cents: cents,
-        ar_account_id: accounts?.partyAccountId ?? null,
-        opening_balance_offset_account_id: accounts?.offsetAccountId ?? null,
+        opening_balance_cents: 0,
         created_by: user.id,
       },
       {
@@ -65,7 +53,7 @@ export function AddCustomerPanel({ open, onOpenChange }: { open: boolean; onOpen
     );
   };
 
-  const shownRefusal = refusal ?? (add.error ? failureText(add.error) : null);
+  const shownRefusal = add.error ? failureText(add.error) : null;
 
   return (
     <Sheet open={open} onOpenChange={onOpenChange}>
@@ -105,13 +93,6 @@ export function AddCustomerPanel({ open, onOpenChange }: { open: boolean; onOpen
               onChange={(event) => edit({ guarantorPhone: event.target.value })}
             />
           </Field>
-          <OpeningBalanceField
-            id="customer-opening-balance"
-            kind="customer"
-            value={fields.openingBalance}
-            onChange={(openingBalance) => edit({ openingBalance })}
-            settings={settings.data}
-          />
           {shownRefusal && <Refusal text={shownRefusal} />}
           <div className="flex gap-2">
             <Button type="submit" disabled={add.isPending}>
@@ -151,11 +132,49 @@ export function customerUpdate(id: number, fields: EditFields): CustomerUpdate {
   return update;
 }
 
+// The fields the edit panel owns, a cleared guarantor as null so that
+// clearing it counts as a change.
+interface CustomerEdit {
+  name: string;
+  phone: string;
+  guarantor_name: string | null;
+  guarantor_phone: string | null;
+}
+
+const editOf = (record: CustomerUpdate | Customer): CustomerEdit => ({
+  name: record.name,
+  phone: record.phone ?? "",
+  guarantor_name: record.guarantor_name || null,
+  guarantor_phone: record.guarantor_phone || null,
+});
+
+// What the edit panel sends: the customer as stored now, with only the fields
+// changed since the panel was filled from `loaded`, read back through the
+// panel's own rules so that trimming alone is no change.
+export function mergedCustomerUpdate(stored: Customer, loaded: Customer, edited: CustomerUpdate): CustomerUpdate {
+  const base = customerUpdate(loaded.id, fieldsOf(loaded));
+  const { guarantor_name, guarantor_phone, ...rest } = mergeChangedFields(editOf(stored), editOf(base), editOf(edited));
+  // Left out, the program clears the guarantor.
+  return {
+    id: stored.id,
+    ...rest,
+    ...(guarantor_name === null ? {} : { guarantor_name }),
+    ...(guarantor_phone === null ? {} : { guarantor_phone }),
+  };
+}
+
 export function EditCustomerPanel({ customer, onClose }: { customer: Customer | null; onClose: () => void }) {
   const client = useQueryClient();
   const [fields, setFields] = useState<EditFields>({ name: "", phone: "", guarantorName: "", guarantorPhone: "" });
   const save = useMutation({
-    mutationFn: (update: CustomerUpdate) => invoke("update_customer", { customer: update }),
+    // Read again first: what another terminal changed since this panel was
+    // filled stays, unless it is a field changed here.
+    mutationFn: async ({ loaded, edited }: { loaded: Customer; edited: CustomerUpdate }) => {
+      const stored = (await invoke("list_customers")).find((each) => each.id === loaded.id);
+      // Gone meanwhile: the program's refusal names it.
+      const update = stored ? mergedCustomerUpdate(stored, loaded, edited) : edited;
+      await invoke("update_customer", { customer: update });
+    },
     onSuccess: async () => {
       await client.invalidateQueries({ queryKey: queryKeys.customers });
       onClose();
@@ -176,7 +195,7 @@ export function EditCustomerPanel({ customer, onClose }: { customer: Customer | 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (customer === null || fields.name.trim() === "") return;
-    save.mutate(customerUpdate(customer.id, fields));
+    save.mutate({ loaded: customer, edited: customerUpdate(customer.id, fields) });
   };
 
   return (
