@@ -15,6 +15,7 @@ import { ProductsPage } from "./pages/productsPage";
 import { SuppliersPage } from "./pages/suppliersPage";
 import { startBridge } from "./support/bridge";
 import { launchBrowser, screenshot } from "./support/browser";
+import { laptopScreenshot } from "./support/review";
 import { installDesktopStandIn, type DesktopStandIn } from "./support/desktopStandIn";
 import { setUpShop, signedInAs, type SignedIn } from "./support/signedIn";
 
@@ -99,6 +100,9 @@ describe("importing the catalogue", () => {
       await shop.bridge.invoke("create_product", {
         input: { name: "Sugar", price_cents: 150, cost_cents: 0, currency: "USD", stock_qty: 0, created_by: shop.user.id },
       });
+      // With no opening-balance account in Settings, nothing is chosen for the stock's value.
+      const settings = await settingsOf(shop);
+      await shop.bridge.invoke("update_settings", { settings: { ...settings, default_opening_balance_equity_account_id: null } });
       return [await productWorkbook()];
     });
     const screen = new ProductsPage(current.page);
@@ -106,6 +110,8 @@ describe("importing the catalogue", () => {
 
     // Ticked without an account: refused before any file is asked for.
     await screen.includeStock().click();
+    // Never Inventory itself, which the stock's entry debits.
+    expect(await screen.options(screen.stockSource())).not.toContain("Inventory");
     await screen.button("Import from Excel").click();
     expect(await shellMessage(1)).toBe(
       'You checked "include starting stock" but haven\'t selected an account for it. Please choose an account before importing.',
@@ -131,6 +137,34 @@ describe("importing the catalogue", () => {
     const cash = accounts.find((account) => account.name === "Cash")!;
     expect(await balanceOf(current, settings.default_inventory_account_id!)).toBe(1250);
     expect(await balanceOf(current, cash.id)).toBe(-1250);
+  });
+});
+
+describe("importing stock the shop already holds", () => {
+  it("books its value against Owner's Equity, offered first and chosen, not against Inventory", async () => {
+    const current = await signedInWithFiles(async () => [await productWorkbook()]);
+    const screen = new ProductsPage(current.page);
+    await screen.open();
+    await screen.includeStock().click();
+    await expect.poll(() => screen.stockSource().textContent()).toBe("Owner's Equity");
+    const offered = await screen.options(screen.stockSource());
+    expect(offered[0]).toBe("Owner's Equity");
+    expect(offered).toContain("Cash");
+    expect(offered).not.toContain("Inventory");
+    await laptopScreenshot(current.page, "products-import-stock-source");
+
+    await screen.button("Import from Excel").click();
+    expect(await shellMessage(1)).toBe("Imported 3 products.\n\n2 rows failed: row 4 (missing name); row 6 (invalid price)");
+    await screen.row("Green tea").waitFor();
+    // Green tea's 10 × 1.25 into Inventory, offset to Owner's Equity; Cash untouched and no valuation mismatch.
+    const settings = await settingsOf(current);
+    const accounts = (await current.bridge.invoke("list_accounts")) as { id: number; name: string }[];
+    const named = (name: string) => accounts.find((account) => account.name === name)!.id;
+    expect(await balanceOf(current, settings.default_inventory_account_id!)).toBe(1250);
+    expect(await balanceOf(current, named("Owner's Equity"))).toBe(-1250);
+    expect(await balanceOf(current, named("Cash"))).toBe(0);
+    const health = (await current.bridge.invoke("run_ledger_health_check")) as { issues: unknown[] };
+    expect(health.issues).toEqual([]);
   });
 });
 

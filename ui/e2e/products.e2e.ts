@@ -1,11 +1,15 @@
 // The Products screen against the command bridge: adding a product with and
-// without starting stock of value, editing it, the low-stock badge, and the
-// refusals of amounts and quantities the screen cannot read as shown.
+// without starting stock of value (booked against Owner's Equity unless
+// another source is chosen, never against Inventory itself), editing it
+// while another terminal edits it too, the low-stock badge, and the refusals
+// of amounts and quantities the screen cannot read as shown.
 import type { Browser } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { ProductsPage } from "./pages/productsPage";
 import { launchBrowser, screenshot } from "./support/browser";
+import { laptopScreenshot } from "./support/review";
+import { secondTerminal } from "./support/secondTerminal";
 import { signedInAs, type SignedIn } from "./support/signedIn";
 
 interface ListedProduct {
@@ -79,12 +83,49 @@ async function seedProduct(current: SignedIn, name: string, fields: { price?: nu
   })) as number;
 }
 
+// Where starting stock's value may come from: the opening-balance offset
+// account first, then the asset accounts by name without Inventory, which
+// the entry debits.
+async function stockSources(current: SignedIn): Promise<string[]> {
+  const accounts = (await current.bridge.invoke("list_accounts")) as Account[];
+  const assets = accounts
+    .filter((account) => account.account_type === "asset" && account.name !== "Inventory")
+    .map((account) => account.name)
+    .sort((a, b) => a.localeCompare(b));
+  return ["Owner's Equity", ...assets];
+}
+
+// What an account holds on its debit side: debits less credits.
+async function debitBalance(current: SignedIn, accountId: number): Promise<number> {
+  const rows = (await current.bridge.invoke("get_trial_balance")) as TrialBalanceRow[];
+  const row = rows.find((r) => r.account_id === accountId);
+  return (row?.total_debits ?? 0) - (row?.total_credits ?? 0);
+}
+
 describe("adding and editing products", () => {
+  it("books starting stock the shop already owns against Owner's Equity unless told otherwise", async () => {
+    const current = await openProducts();
+    await current.screen.fillAdd({ name: "Sugar 1kg", price: "1.50", cost: "0.90", stock: "40" });
+    const source = current.screen.field("product-offset-account");
+    await expect.poll(() => source.textContent()).toBe("Owner's Equity");
+    expect(await current.screen.options(source)).toEqual(await stockSources(current));
+    await laptopScreenshot(current.page, "products-add-starting-stock");
+    await current.screen.submit("Add product", "Adding…");
+    await current.screen.panel().waitFor({ state: "detached" });
+
+    // 40 × 0.90 into Inventory, offset to Owner's Equity; Cash untouched.
+    const settings = (await current.bridge.invoke("get_settings")) as { default_inventory_account_id: number };
+    expect(await debitBalance(current, settings.default_inventory_account_id)).toBe(3600);
+    expect(await debitBalance(current, (await accountNamed(current, "Owner's Equity")).id)).toBe(-3600);
+    expect(await debitBalance(current, (await accountNamed(current, "Cash")).id)).toBe(0);
+    const health = (await current.bridge.invoke("run_ledger_health_check")) as { issues: unknown[] };
+    expect(health.issues).toEqual([]);
+  });
+
   it("adds a product with starting stock of value, booked from the chosen account", async () => {
     const current = await openProducts();
     await current.screen.fillAdd({ name: "Rice bag (5kg)", sku: "600123", price: "1,250.00", cost: "7.00", stock: "12" });
     await current.screen.text("Paid from (asset account)").waitFor();
-    await expect.poll(() => current.screen.button("Add product").last().isDisabled()).toBe(true);
     await current.screen.choose(current.screen.field("product-offset-account"), "Cash");
     await screenshot(current.page, "products-add");
     await current.screen.submit("Add product", "Adding…");
@@ -146,6 +187,38 @@ describe("adding and editing products", () => {
     await current.screen.submit("Save changes", "Saving…");
     await current.screen.panel().waitFor({ state: "detached" });
     expect((await product(current, "Sugar 2kg"))?.sku).toBeNull();
+  });
+
+  it("keeps a price another terminal saved while this one was renaming the product", async () => {
+    const current = await openProducts();
+    await seedProduct(current, "Black tea", { price: 300, cost: 120 });
+    await current.screen.search().fill("tea");
+    await current.screen.row("Black tea").waitFor();
+    await current.screen.rowAction("Black tea", "Edit");
+    await expect.poll(() => current.screen.field("edit-price").inputValue()).toBe("3.00");
+
+    // Meanwhile the till by the door puts the price up.
+    const other = await secondTerminal(browser, current);
+    try {
+      const till = new ProductsPage(other.page);
+      await till.open();
+      await till.rowAction("Black tea", "Edit");
+      await expect.poll(() => till.field("edit-price").inputValue()).toBe("3.00");
+      await till.field("edit-price").fill("3.50");
+      await till.submit("Save changes", "Saving…");
+      await till.panel().waitFor({ state: "detached" });
+      await expect.poll(async () => (await product(current, "Black tea"))?.price_cents).toBe(350);
+    } finally {
+      await other.close();
+    }
+
+    // This panel still shows 3.00; only the name changed here.
+    await current.screen.field("edit-name").fill("Black tea 250g");
+    await laptopScreenshot(current.page, "products-edit");
+    await current.screen.submit("Save changes", "Saving…");
+    await current.screen.panel().waitFor({ state: "detached" });
+    expect(await product(current, "Black tea 250g")).toMatchObject({ price_cents: 350, cost_cents: 120, sku: null, is_taxable: true });
+    await expect.poll(async () => (await current.screen.cells("Black tea 250g")).slice(0, 3)).toEqual(["Black tea 250g", "3.50", "1.20"]);
   });
 
   it("marks store stock at or below the threshold, and the warehouse never", async () => {

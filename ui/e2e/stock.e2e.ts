@@ -69,6 +69,10 @@ describe("adjusting stock", () => {
     const apply = screen.panel().getByRole("button", { name: "Apply adjustment", exact: true });
 
     await quantity.fill("4");
+    // Stock in debits Inventory: the stock cannot be paid for from Inventory itself.
+    const paidFrom = await screen.options(screen.field("adjust-account"));
+    expect(paidFrom).toContain("Cash");
+    expect(paidFrom).not.toContain("Inventory");
     await screen.choose(screen.field("adjust-account"), "Cash");
     await screen.submit("Apply adjustment", "Saving…");
     await expect.poll(() => quantity.inputValue()).toBe("");

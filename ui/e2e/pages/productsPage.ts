@@ -41,6 +41,16 @@ export class ProductsPage {
     await this.panel().waitFor();
   }
 
+  // What a select offers, in order, and the choice it shows; closed again after.
+  async options(trigger: Locator): Promise<string[]> {
+    await trigger.click();
+    await this.page.getByRole("listbox").waitFor();
+    const texts = await this.page.getByRole("option").allTextContents();
+    await this.page.keyboard.press("Escape");
+    await this.page.getByRole("listbox").waitFor({ state: "detached" });
+    return texts.map((text) => text.trim());
+  }
+
   async choose(trigger: Locator, option: string) {
     await trigger.click();
     await this.page.getByRole("option", { name: option, exact: true }).click();

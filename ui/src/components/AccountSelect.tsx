@@ -1,22 +1,22 @@
 // The account picker of every panel that posts: the chart's accounts by
-// name, only those of one type when the posting needs it.
+// name, only those of one type when the posting needs it, the usual answer
+// first and an account that makes no sense there left out.
 import { Refusal } from "./ui/form-field";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "./ui/select";
 import { failureText } from "../gate/errorText";
-import type { AccountType } from "../lib/commands";
-import { useAccounts } from "../lib/ledger";
+import { accountChoices, useAccounts, type AccountChoice } from "../lib/ledger";
 
 export function AccountSelect({
   id,
   type,
+  leaveOut,
+  first,
   value,
   onChange,
   placeholder = "Select account…",
   label,
-}: {
+}: AccountChoice & {
   id: string;
-  // Every account when left out.
-  type?: AccountType;
   value: number | null;
   onChange: (accountId: number) => void;
   placeholder?: string;
@@ -24,9 +24,7 @@ export function AccountSelect({
   label?: string;
 }) {
   const accounts = useAccounts();
-  const offered = [...(accounts.data ?? [])]
-    .filter((account) => type === undefined || account.account_type === type)
-    .sort((a, b) => a.name.localeCompare(b.name));
+  const offered = accountChoices(accounts.data ?? [], { type, leaveOut, first });
   return (
     <>
       <Select value={value === null ? "" : String(value)} onValueChange={(chosen) => onChange(Number(chosen))}>

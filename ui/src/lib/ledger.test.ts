@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import type { Account, AccountType } from "./commands";
 import { grandTotal } from "./discount";
-import { accountBalanceCents, groupAccounts, readJournalDraft, saleSubtotalCents, sourceLabel, trialBalanceTotals } from "./ledger";
+import { accountBalanceCents, accountChoices, groupAccounts, readJournalDraft, saleSubtotalCents, sourceLabel, trialBalanceTotals } from "./ledger";
 
 const account = (id: number, name: string, account_type: AccountType): Account => ({
   id,
@@ -43,6 +43,33 @@ describe("the chart's groups", () => {
       ["Income", ["Sales"]],
       ["Expenses", ["Rent"]],
     ]);
+  });
+});
+
+describe("what an account picker offers", () => {
+  const chart = [
+    account(1, "Mobile Money", "asset"),
+    account(2, "Inventory", "asset"),
+    account(3, "Owner's Equity", "equity"),
+    account(4, "Cash", "asset"),
+    account(5, "Rent", "expense"),
+  ];
+  const names = (choice: Parameters<typeof accountChoices>[1]) => accountChoices(chart, choice).map((each) => each.name);
+
+  it.each([
+    { name: "every account by name", choice: {}, offered: ["Cash", "Inventory", "Mobile Money", "Owner's Equity", "Rent"] },
+    { name: "one type by name", choice: { type: "asset" as const }, offered: ["Cash", "Inventory", "Mobile Money"] },
+    { name: "the left-out account nowhere", choice: { type: "asset" as const, leaveOut: 2 }, offered: ["Cash", "Mobile Money"] },
+    {
+      name: "the first account ahead of the rest, whatever its type",
+      choice: { type: "asset" as const, leaveOut: 2, first: 3 },
+      offered: ["Owner's Equity", "Cash", "Mobile Money"],
+    },
+    { name: "a first account of the type only once", choice: { type: "asset" as const, first: 4 }, offered: ["Cash", "Inventory", "Mobile Money"] },
+    { name: "a first account that is left out not at all", choice: { type: "asset" as const, leaveOut: 2, first: 2 }, offered: ["Cash", "Mobile Money"] },
+    { name: "a first account the chart lacks not at all", choice: { type: "asset" as const, first: 99 }, offered: ["Cash", "Inventory", "Mobile Money"] },
+  ])("$name", ({ choice, offered }) => {
+    expect(names(choice)).toEqual(offered);
   });
 });
 

@@ -39,6 +39,26 @@ export function capitalised(text: string): string {
   return text.charAt(0).toUpperCase() + text.slice(1);
 }
 
+export interface AccountChoice {
+  // Every account when left out.
+  type?: AccountType;
+  // An account that makes no sense here, such as the one the entry posts to on its other side.
+  leaveOut?: number | null;
+  // Offered before the rest, whatever its type: the usual answer.
+  first?: number | null;
+}
+
+// What an account picker offers: the accounts of its type by name, the
+// first one ahead of them, the left-out one nowhere.
+export function accountChoices(accounts: readonly Account[], { type, leaveOut = null, first = null }: AccountChoice): Account[] {
+  const offered = (account: Account) => account.id !== leaveOut;
+  const head = accounts.filter((account) => account.id === first && offered(account));
+  const rest = accounts
+    .filter((account) => (type === undefined || account.account_type === type) && account.id !== first && offered(account))
+    .sort((a, b) => a.name.localeCompare(b.name));
+  return [...head, ...rest];
+}
+
 export interface AccountGroup {
   type: AccountType;
   heading: string;

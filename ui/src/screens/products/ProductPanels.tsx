@@ -19,7 +19,9 @@ import {
   emptyNewProduct,
   newProductInput,
   productFieldsOf,
+  productUpdate,
   startingStockHasValue,
+  stockValueSource,
   updateProductInput,
   type NewProductFields,
   type ProductFields,
@@ -43,10 +45,12 @@ export function AddProductPanel({ open, onOpenChange }: { open: boolean; onOpenC
   const user = useCurrentUser();
   // Kept while the panel is closed, so a closed panel loses nothing typed.
   const [fields, setFields] = useState<NewProductFields>(emptyNewProduct);
-  const [offsetAccountId, setOffsetAccountId] = useState<number | null>(null);
+  const [chosenOffset, setOffsetAccountId] = useState<number | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
   const inventoryAccountId = settings.data?.default_inventory_account_id ?? null;
   const valued = startingStockHasValue(fields);
+  const source = stockValueSource(settings.data);
+  const offsetAccountId = valued ? (chosenOffset ?? source.first) : null;
 
   const add = useMutation({
     mutationFn: (input: NewProductInput) => invoke("create_product", { input }),
@@ -120,7 +124,14 @@ export function AddProductPanel({ open, onOpenChange }: { open: boolean; onOpenC
               label="Paid from (asset account)"
               help="Starting stock has real value — this records where that value came from."
             >
-              <AccountSelect id="product-offset-account" type="asset" value={offsetAccountId} onChange={setOffsetAccountId} />
+              <AccountSelect
+                id="product-offset-account"
+                type="asset"
+                leaveOut={source.leaveOut}
+                first={source.first}
+                value={offsetAccountId}
+                onChange={setOffsetAccountId}
+              />
               {settings.data && inventoryAccountId === null && (
                 <Warning>No default Inventory account set in Settings — required before saving with starting stock.</Warning>
               )}
@@ -161,7 +172,14 @@ function EditProductForm({ product, onDone }: { product: Product; onDone: () => 
   const [fields, setFields] = useState<ProductFields>(() => productFieldsOf(product));
   const [refusal, setRefusal] = useState<string | null>(null);
   const save = useMutation({
-    mutationFn: (input: UpdateProductInput) => invoke("update_product", { product: input }),
+    // Read again first: what another terminal changed since this panel was
+    // filled stays, unless it is a field changed here.
+    mutationFn: async (edited: UpdateProductInput) => {
+      const stored = (await invoke("list_products")).find((each) => each.id === product.id);
+      // Gone meanwhile: the program's refusal names it.
+      const input = stored ? productUpdate(stored, product, edited) : edited;
+      await invoke("update_product", { product: input });
+    },
     onSuccess: async () => {
       onDone();
       await client.invalidateQueries({ queryKey: queryKeys.products });

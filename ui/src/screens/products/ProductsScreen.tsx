@@ -26,7 +26,7 @@ import { exportSpreadsheet, importAndReport } from "../../lib/spreadsheet";
 import { useCurrentUser } from "../../session/currentUser";
 import { AccountSelect } from "./parts";
 import { AddProductPanel, EditProductPanel } from "./ProductPanels";
-import { importStockAccounts } from "./productForms";
+import { importStockAccounts, stockValueSource } from "./productForms";
 import { AdjustStockPanel, TransferStockPanel } from "./StockPanels";
 
 const COLUMNS = 8;
@@ -46,10 +46,12 @@ export function ProductsScreen() {
   const [adjusting, setAdjusting] = useState<Product | null>(null);
   const [transferring, setTransferring] = useState<Product | null>(null);
   const [includeStock, setIncludeStock] = useState(false);
-  const [stockSourceId, setStockSourceId] = useState<number | null>(null);
+  const [chosenStockSource, setStockSourceId] = useState<number | null>(null);
   const client = useQueryClient();
   const threshold = lowStockThreshold(settings.data);
   const taxOn = (settings.data?.tax_rate_bps ?? 0) > 0;
+  const source = stockValueSource(settings.data);
+  const stockSourceId = chosenStockSource ?? source.first;
 
   const importProducts = () => {
     const accounts = importStockAccounts(includeStock, stockSourceId, settings.data?.default_inventory_account_id);
@@ -103,6 +105,8 @@ export function ProductsScreen() {
             <AccountSelect
               id="products-import-stock-account"
               type="asset"
+              leaveOut={source.leaveOut}
+              first={source.first}
               value={stockSourceId}
               onChange={setStockSourceId}
               placeholder="Where did this value come from?"

@@ -152,7 +152,14 @@ export function AdjustStockPanel({ product, onClose }: { product: Product | null
           </Select>
         </Field>
         <Field id="adjust-account" label={chosen === "in" ? "Paid from (asset account)" : "Expense account"}>
-          <AccountSelect id="adjust-account" type={chosen === "in" ? "asset" : "expense"} value={accountId} onChange={setAccountId} />
+          <AccountSelect
+            id="adjust-account"
+            type={chosen === "in" ? "asset" : "expense"}
+            // Stock in debits Inventory: paid from Inventory it would credit it too.
+            leaveOut={chosen === "in" ? inventoryAccountId : null}
+            value={accountId}
+            onChange={setAccountId}
+          />
           {product?.cost_cents === 0 && (
             <p className="text-xs text-muted-foreground">
               This product has no cost set — no accounting entry will be posted, only the stock count changes.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { Product } from "../../lib/commands";
+import type { Product, UpdateProductInput } from "../../lib/commands";
 import {
   adjustmentChange,
   adjustStockInput,
@@ -8,11 +8,14 @@ import {
   importStockAccounts,
   newProductInput,
   productFieldsOf,
+  productUpdate,
   reasonText,
   startingStockHasValue,
+  stockValueSource,
   transferQuantity,
   updateProductInput,
   type NewProductFields,
+  type ProductFields,
 } from "./productForms";
 
 const typed = (change: Partial<NewProductFields>): NewProductFields => ({ ...emptyNewProduct, name: "Rice", price: "10", ...change });
@@ -82,6 +85,29 @@ describe("a new product", () => {
   });
 });
 
+describe("where starting stock's value came from", () => {
+  it.each([
+    {
+      name: "never the Inventory account the entry debits; the opening-balance offset first",
+      settings: { default_inventory_account_id: 3, default_opening_balance_equity_account_id: 8 },
+      source: { leaveOut: 3, first: 8 },
+    },
+    {
+      name: "no account first while Settings names no offset",
+      settings: { default_inventory_account_id: 3, default_opening_balance_equity_account_id: null },
+      source: { leaveOut: 3, first: null },
+    },
+    {
+      name: "an offset that is the Inventory account itself is not offered",
+      settings: { default_inventory_account_id: 3, default_opening_balance_equity_account_id: 3 },
+      source: { leaveOut: 3, first: null },
+    },
+    { name: "nothing while the settings are unread", settings: undefined, source: { leaveOut: null, first: null } },
+  ])("$name", ({ settings, source }) => {
+    expect(stockValueSource(settings)).toEqual(source);
+  });
+});
+
 describe("an edited product", () => {
   const product: Product = {
     id: 7,
@@ -108,6 +134,49 @@ describe("an edited product", () => {
   it("leaves the SKU out when it is cleared or blank, which clears it", () => {
     const input = updateProductInput(7, { ...productFieldsOf(product), sku: "   " });
     expect(input.ok && "sku" in input.value).toBe(false);
+  });
+
+  // The panel was filled from `product`; another terminal then stored `stored`.
+  const stored: Product = { ...product, name: "Rice 5kg", sku: "600999", price_cents: 130000, cost_cents: 9, is_taxable: true };
+  it.each<{ name: string; typed: Partial<ProductFields>; sent: Omit<UpdateProductInput, "id"> }>([
+    {
+      name: "nothing changed here sends the product as stored now",
+      typed: {},
+      sent: { name: "Rice 5kg", sku: "600999", price_cents: 130000, cost_cents: 9, is_taxable: true },
+    },
+    {
+      name: "a rename keeps the price, cost, SKU and tax flag stored elsewhere",
+      typed: { name: "  Basmati rice " },
+      sent: { name: "Basmati rice", sku: "600999", price_cents: 130000, cost_cents: 9, is_taxable: true },
+    },
+    {
+      name: "a price retyped to the same value is no change",
+      typed: { price: "1,250", cost: "0.050" },
+      sent: { name: "Rice 5kg", sku: "600999", price_cents: 130000, cost_cents: 9, is_taxable: true },
+    },
+    {
+      name: "a new price and the tax flag changed here win over the stored ones",
+      typed: { price: "1300.50", taxable: true },
+      sent: { name: "Rice 5kg", sku: "600999", price_cents: 130050, cost_cents: 9, is_taxable: true },
+    },
+    {
+      name: "a SKU cleared here is cleared, though another terminal changed it",
+      typed: { sku: "" },
+      sent: { name: "Rice 5kg", price_cents: 130000, cost_cents: 9, is_taxable: true },
+    },
+  ])("$name", ({ typed: change, sent }) => {
+    const edited = updateProductInput(7, { ...productFieldsOf(product), ...change });
+    if (!edited.ok) throw new Error(edited.message);
+    expect(productUpdate(stored, product, edited.value)).toEqual({ id: 7, ...sent });
+  });
+
+  it("keeps a SKU stored elsewhere on a product that had none when loaded", () => {
+    const edited = updateProductInput(7, { ...productFieldsOf({ ...product, sku: null }), name: "Rice bag" });
+    if (!edited.ok) throw new Error(edited.message);
+    expect(productUpdate({ ...product, sku: "600777" }, { ...product, sku: null }, edited.value)).toMatchObject({
+      name: "Rice bag",
+      sku: "600777",
+    });
   });
 });
 

@@ -3,12 +3,14 @@
 // a value the screen shows is the value the program gets.
 import type {
   AdjustStockInput,
+  AppSettings,
   NewProductInput,
   Product,
   StockAdjustmentReason,
   TransferStockInput,
   UpdateProductInput,
 } from "../../lib/commands";
+import { mergeChangedFields } from "../../lib/changedFields";
 import { formatAmount, readAmountEntry, readQuantityEntry, type Entry } from "../../lib/format";
 
 export interface ProductFields {
@@ -61,6 +63,24 @@ function readPriced(fields: ProductFields): Entry<Priced> {
   return { ok: true, value: { name, ...(sku === "" ? {} : { sku }), price_cents: price.value, cost_cents: cost.value } };
 }
 
+export interface StockValueSource {
+  leaveOut: number | null;
+  first: number | null;
+}
+
+// Where the value of stock the shop already holds came from. Not the
+// Inventory account the entry debits: booked from itself, the stock would
+// have a value that no account holds. First, and chosen until the user picks
+// another, the account Settings offsets opening balances to (Owner's Equity
+// once seeded): stock the shop owned before it kept its books here.
+export function stockValueSource(
+  settings: Pick<AppSettings, "default_inventory_account_id" | "default_opening_balance_equity_account_id"> | undefined,
+): StockValueSource {
+  const leaveOut = settings?.default_inventory_account_id ?? null;
+  const offset = settings?.default_opening_balance_equity_account_id ?? null;
+  return { leaveOut, first: offset === leaveOut ? null : offset };
+}
+
 export interface NewProductContext {
   // The account chosen under "Paid from (asset account)".
   offsetAccountId: number | null;
@@ -98,6 +118,36 @@ export function updateProductInput(id: number, fields: ProductFields): Entry<Upd
   const priced = readPriced(fields);
   if (!priced.ok) return priced;
   return { ok: true, value: { id, ...priced.value, is_taxable: fields.taxable } };
+}
+
+// The fields the edit panel owns, a missing SKU as null so that clearing it
+// counts as a change.
+interface ProductEdit {
+  name: string;
+  sku: string | null;
+  price_cents: number;
+  cost_cents: number;
+  is_taxable: boolean;
+}
+
+const editOf = (record: UpdateProductInput | Product): ProductEdit => ({
+  name: record.name,
+  sku: record.sku || null,
+  price_cents: record.price_cents,
+  cost_cents: record.cost_cents,
+  is_taxable: record.is_taxable ?? true,
+});
+
+// What the edit panel sends: the product as stored now, with only the fields
+// changed since the panel was filled from `loaded`. What was loaded is read
+// back through the panel's own reader, so a price left as "3.00" is no
+// change, while one retyped as "3" is the same value and no change either.
+export function productUpdate(stored: Product, loaded: Product, edited: UpdateProductInput): UpdateProductInput {
+  const base = updateProductInput(loaded.id, productFieldsOf(loaded));
+  const merged = mergeChangedFields(editOf(stored), editOf(base.ok ? base.value : loaded), editOf(edited));
+  const { sku, ...rest } = merged;
+  // Left out, the program clears the SKU.
+  return { id: stored.id, ...rest, ...(sku === null ? {} : { sku }) };
 }
 
 export type StockDirection = "in" | "out";
