@@ -74,6 +74,24 @@ Result<void> SettingsRepo::save_logo_path(const std::string& logo_path) {
     return update_row("settings_repo_save_logo_path", {db::SqlValue(logo_path)});
 }
 
+Result<std::string> SettingsRepo::store_device_identifier(const std::string& made) {
+    return connection_.with_connection([&](db::Connection& connection) -> Result<std::string> {
+        auto sql = db::embedded_script("settings_repo_store_device_identifier");
+        if (!sql) return std::unexpected(sql.error());
+        if (auto changed = connection.execute(*sql, {db::SqlValue(made)}); !changed) {
+            return std::unexpected(changed.error());
+        }
+        // Read under the same lock, so the answer is the identifier that stays.
+        const std::vector<db::SqlValue> none;
+        auto stored = db::query_optional_row_sql(connection, "SELECT device_identifier FROM app_settings WHERE id=1",
+                                                 none, [](const db::Row& row) { return row.optional_text(0); });
+        if (!stored) return std::unexpected(stored.error());
+        if (!*stored) return repository_error("the settings row is missing");
+        if (!**stored) return repository_error("the device identifier was not stored");
+        return std::move(***stored);
+    });
+}
+
 Result<void> SettingsRepo::update_row(std::string_view script, const std::vector<db::SqlValue>& values) {
     return connection_.with_connection([&](db::Connection& connection) -> Result<void> {
         auto sql = db::embedded_script(script);

@@ -20,6 +20,8 @@ public:
     Result<void> save_settings(const AppSettings& settings) override;
     // Fails, like the whole save, when row 1 is missing.
     Result<void> save_logo_path(const std::string& logo_path) override;
+    // Fails when row 1 is missing.
+    Result<std::string> store_device_identifier(const std::string& made) override;
 
 private:
     // Runs one UPDATE of row 1.

@@ -137,6 +137,25 @@ TEST_F(SettingsRepoTest, TheLogoPathIsSavedAloneBesideEveryOtherField) {
     EXPECT_EQ(load(), full);
 }
 
+TEST_F(SettingsRepoTest, TheDeviceIdentifierIsStoredAloneAndOnlyWhileThereIsNone) {
+    AppSettings full = full_record();
+    full.device_identifier.reset();
+    save(full);
+    auto first = repo_.store_device_identifier("install-1");
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(*first, "install-1");
+    // A second maker gets the first one's identifier and changes nothing.
+    auto second = repo_.store_device_identifier("install-2");
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(*second, "install-1");
+    full.device_identifier = "install-1";
+    EXPECT_EQ(load(), full);
+
+    exec("DELETE FROM app_settings");
+    EXPECT_EQ(repo_.store_device_identifier("install-3"),
+              std::unexpected(CoreError::repository("the settings row is missing")));
+}
+
 TEST_F(SettingsRepoTest, TheRateReadsIntegersAndRealsAsFloatingPoint) {
     struct Case {
         const char* stored;

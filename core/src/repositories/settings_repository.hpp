@@ -23,6 +23,11 @@ public:
     // Sets logo_path alone, so that a save of the other settings made at the
     // same time is neither undone nor undoes it.
     virtual Result<void> save_logo_path(const std::string& logo_path) = 0;
+
+    // Sets device_identifier alone to `made`, and only while none is stored;
+    // gives the identifier stored afterwards, which is the earlier one when
+    // there was one.
+    virtual Result<std::string> store_device_identifier(const std::string& made) = 0;
 };
 
 }  // namespace shop

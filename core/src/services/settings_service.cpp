@@ -189,10 +189,9 @@ Result<std::string> ensure_device_identifier(SettingsRepository& settings) {
     auto record = settings.load_settings();
     if (!record) return std::unexpected(record.error());
     if (record->device_identifier) return *record->device_identifier;
-    std::string identifier = new_version_4_uuid();
-    record->device_identifier = identifier;
-    if (auto saved = settings.save_settings(*record); !saved) return std::unexpected(saved.error());
-    return identifier;
+    // Only the identifier's own column is written: a settings save made
+    // between the load and this write is kept, not undone.
+    return settings.store_device_identifier(new_version_4_uuid());
 }
 
 }  // namespace shop::settings_service

@@ -53,28 +53,55 @@ TEST(EnsureDeviceIdentifier, ReturnsAStoredIdentifierOrStoresANewOne) {
         ASSERT_TRUE(first) << first.error().display();
         if (c.makes_one) {
             EXPECT_TRUE(is_version_4_uuid(*first)) << *first;
-            // The whole loaded record is saved with only the identifier added.
-            ASSERT_EQ(settings.saves.size(), 1U);
-            EXPECT_EQ(settings.saves[0], unsaveable_settings(*first));
+            // Only the identifier is written; the rest of the record stays as stored.
+            EXPECT_EQ(settings.identifier_saves, std::vector<std::string>{*first});
+            EXPECT_EQ(settings.stored, unsaveable_settings(*first));
         } else {
             EXPECT_EQ(*first, *c.stored);
-            EXPECT_TRUE(settings.saves.empty());
+            EXPECT_TRUE(settings.identifier_saves.empty());
         }
+        EXPECT_TRUE(settings.saves.empty());
 
         // Later calls find it and write nothing more.
-        const auto saves = settings.saves.size();
+        const auto saves = settings.identifier_saves.size();
         auto second = ensure_device_identifier(settings);
         ASSERT_TRUE(second);
         EXPECT_EQ(*second, *first);
-        EXPECT_EQ(settings.saves.size(), saves);
+        EXPECT_EQ(settings.identifier_saves.size(), saves);
     }
+}
+
+TEST(EnsureDeviceIdentifier, ASettingsSaveMadeWhileTheIdentifierIsMadeIsKept) {
+    FakeSettingsRepository settings;
+    settings.stored = unsaveable_settings(std::nullopt);
+    // Between the load and the write, the settings screen saves a new name.
+    settings.after_load = [&] {
+        settings.after_load = nullptr;
+        settings.stored.business_name = "Hodan Traders Ltd";
+        settings.stored.tax_rate_bps = 500;
+    };
+    auto made = ensure_device_identifier(settings);
+    ASSERT_TRUE(made) << made.error().display();
+    EXPECT_EQ(settings.stored.business_name, "Hodan Traders Ltd");
+    EXPECT_EQ(settings.stored.tax_rate_bps, 500);
+    EXPECT_EQ(settings.stored.device_identifier, *made);
+}
+
+TEST(EnsureDeviceIdentifier, AnIdentifierStoredByAnotherCallerMeanwhileIsTheOneReturned) {
+    FakeSettingsRepository settings;
+    settings.after_load = [&] {
+        settings.after_load = nullptr;
+        settings.stored.device_identifier = "made-by-the-bug-report";
+    };
+    EXPECT_EQ(ensure_device_identifier(settings), "made-by-the-bug-report");
+    EXPECT_EQ(settings.stored.device_identifier, "made-by-the-bug-report");
 }
 
 TEST(EnsureDeviceIdentifier, AFailedLoadOrSaveIsReturnedAndNothingIsRemembered) {
     FakeSettingsRepository settings;
     settings.load_fails_with = CoreError::repository("database is locked");
     EXPECT_EQ(ensure_device_identifier(settings), std::unexpected(CoreError::repository("database is locked")));
-    EXPECT_TRUE(settings.saves.empty());
+    EXPECT_TRUE(settings.identifier_saves.empty());
 
     settings.load_fails_with.reset();
     settings.save_fails_with = CoreError::repository("disk I/O error");
