@@ -58,13 +58,14 @@ std::vector<CommandRow> spreadsheet_export_command_rows() {
                                    [](AppState& state, const CommandContext&, const std::string& as_of_date) {
                                        return as_base64(export_balance_sheet_xlsx(*state.journal, as_of_date));
                                    }),
-        state_command<std::string, std::string, std::int64_t, std::int64_t>(
+        // A shop without a discount account leaves it out or sends null, as for the statement itself.
+        state_command<std::string, std::string, std::int64_t, Omittable<std::int64_t>>(
             "export_income_statement_bytes", {"start_date", "end_date", "cogs_account_id", "discount_account_id"},
             Access::Manager,
             [](AppState& state, const CommandContext&, const std::string& start_date, const std::string& end_date,
-               std::int64_t cogs_account_id, std::int64_t discount_account_id) {
+               std::int64_t cogs_account_id, const Omittable<std::int64_t>& discount_account_id) {
                 return as_base64(export_income_statement_xlsx(*state.journal, start_date, end_date, cogs_account_id,
-                                                              discount_account_id));
+                                                              discount_account_id.value));
             }),
         state_command<std::string>(
             "export_products", {"path"}, Access::Manager,
@@ -95,14 +96,15 @@ std::vector<CommandRow> spreadsheet_export_command_rows() {
                     return export_balance_sheet_xlsx_to_path(*state.journal, target, as_of_date, options);
                 });
             }),
-        state_command<std::string, std::string, std::string, std::int64_t, std::int64_t>(
+        state_command<std::string, std::string, std::string, std::int64_t, Omittable<std::int64_t>>(
             "export_income_statement", {"path", "start_date", "end_date", "cogs_account_id", "discount_account_id"},
             Access::Manager,
             [](AppState& state, const CommandContext& context, const std::string& path, const std::string& start_date,
-               const std::string& end_date, std::int64_t cogs_account_id, std::int64_t discount_account_id) {
+               const std::string& end_date, std::int64_t cogs_account_id,
+               const Omittable<std::int64_t>& discount_account_id) {
                 return at_chosen_path(context, path, [&](const auto& target, const auto& options) {
                     return export_income_statement_xlsx_to_path(*state.journal, target, start_date, end_date,
-                                                                cogs_account_id, discount_account_id, options);
+                                                                cogs_account_id, discount_account_id.value, options);
                 });
             }),
     };

@@ -278,10 +278,10 @@ const std::vector<LanCommand>& network_commands() {
         same<"export_suppliers_bytes">(),
         command<"export_balance_sheet_bytes", std::string>(
             [](auto&& b) { return std::tuple(std::move(b.as_of_date)); }),
-        command<"export_income_statement_bytes", std::string, std::string, std::int64_t, std::int64_t>(
+        command<"export_income_statement_bytes", std::string, std::string, std::int64_t, Omittable<std::int64_t>>(
             [](IncomeStatementExportLanInput&& b) {
                 return std::tuple(std::move(b.start_date), std::move(b.end_date), b.cogs_account_id,
-                                  b.discount_account_id);
+                                  Omittable<std::int64_t>{b.discount_account_id});
             }),
         same<"import_products_bytes", shop::ImportProductsBytesInput>(),
         same<"import_customers_bytes", shop::ImportCustomersBytesInput>(),

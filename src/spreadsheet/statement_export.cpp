@@ -90,7 +90,7 @@ Result<std::string> export_balance_sheet_xlsx(JournalRepository& journal, const 
 
 Result<std::string> export_income_statement_xlsx(JournalRepository& journal, const std::string& start_date,
                                                  const std::string& end_date, std::int64_t cogs_account_id,
-                                                 std::int64_t discount_account_id) {
+                                                 std::optional<std::int64_t> discount_account_id) {
     auto statement =
         journal_service::get_income_statement(journal, start_date, end_date, cogs_account_id, discount_account_id);
     if (!statement) return std::unexpected(statement.error());
@@ -105,7 +105,8 @@ Result<void> export_balance_sheet_xlsx_to_path(JournalRepository& journal, const
 
 Result<void> export_income_statement_xlsx_to_path(JournalRepository& journal, const std::filesystem::path& path,
                                                   const std::string& start_date, const std::string& end_date,
-                                                  std::int64_t cogs_account_id, std::int64_t discount_account_id,
+                                                  std::int64_t cogs_account_id,
+                                                  std::optional<std::int64_t> discount_account_id,
                                                   const platform::ReplaceOptions& options) {
     return write_workbook_file(
         export_income_statement_xlsx(journal, start_date, end_date, cogs_account_id, discount_account_id), path,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ std::vector<StatementRow> income_statement_rows(const IncomeStatement& statement
 Result<std::string> export_balance_sheet_xlsx(JournalRepository& journal, const std::string& as_of_date);
 Result<std::string> export_income_statement_xlsx(JournalRepository& journal, const std::string& start_date,
                                                  const std::string& end_date, std::int64_t cogs_account_id,
-                                                 std::int64_t discount_account_id);
+                                                 std::optional<std::int64_t> discount_account_id);
 
 // The workbook is built whole first; a statement or a workbook that fails
 // leaves the path untouched (see write_workbook_file).
@@ -50,7 +51,8 @@ Result<void> export_balance_sheet_xlsx_to_path(JournalRepository& journal, const
                                                const platform::ReplaceOptions& options = {});
 Result<void> export_income_statement_xlsx_to_path(JournalRepository& journal, const std::filesystem::path& path,
                                                   const std::string& start_date, const std::string& end_date,
-                                                  std::int64_t cogs_account_id, std::int64_t discount_account_id,
+                                                  std::int64_t cogs_account_id,
+                                                  std::optional<std::int64_t> discount_account_id,
                                                   const platform::ReplaceOptions& options = {});
 
 }  // namespace shop::spreadsheet

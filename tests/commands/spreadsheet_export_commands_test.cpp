@@ -172,9 +172,8 @@ TEST_F(SpreadsheetExportCommandsTest, AWriteThatFailsHalfWayLeavesTheChosenFileA
     }
 }
 
-TEST_F(SpreadsheetExportCommandsTest, TheDiscountAccountIsRequiredBeforeAnyWork) {
+TEST_F(SpreadsheetExportCommandsTest, AShopWithoutADiscountAccountExportsItsIncomeStatement) {
     sign_in("Bea", "222222", UserRole::Bookkeeper);
-    // A journal that counts its reads shows that a refused call asks nothing of it.
     const auto journal = std::make_shared<shop::testing::FakeJournalRepository>();
     state_->journal = journal;
     const auto target = folder_.path() / "income.xlsx";
@@ -184,30 +183,29 @@ TEST_F(SpreadsheetExportCommandsTest, TheDiscountAccountIsRequiredBeforeAnyWork)
     struct Case {
         const char* command;
         std::string args;
-        std::string refusal;
+        std::optional<std::int64_t> discount_account_asked;
     };
     const Case cases[] = {
-        {"export_income_statement_bytes", "{" + dates + "}",
-         "invalid args `discount_account_id` for command `export_income_statement_bytes`: command "
-         "export_income_statement_bytes missing required key discount_account_id"},
-        {"export_income_statement_bytes", "{" + dates + R"(,"discount_account_id":null})",
-         "invalid args `discount_account_id` for command `export_income_statement_bytes`: invalid type: null, "
-         "expected i64"},
-        {"export_income_statement", "{" + path + dates + "}",
-         "invalid args `discount_account_id` for command `export_income_statement`: command "
-         "export_income_statement missing required key discount_account_id"},
-        {"export_income_statement", "{" + path + dates + R"(,"discount_account_id":null})",
-         "invalid args `discount_account_id` for command `export_income_statement`: invalid type: null, "
-         "expected i64"},
+        {"export_income_statement_bytes", "{" + dates + "}", std::nullopt},
+        {"export_income_statement_bytes", "{" + dates + R"(,"discount_account_id":null})", std::nullopt},
+        {"export_income_statement_bytes", "{" + dates + R"(,"discount_account_id":2})", 2},
+        {"export_income_statement", "{" + path + dates + "}", std::nullopt},
+        {"export_income_statement", "{" + path + dates + R"(,"discount_account_id":null})", std::nullopt},
+        {"export_income_statement", "{" + path + dates + R"(,"discount_account_id":2})", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        EXPECT_EQ(call_with_dialogs(c.command, c.args), json::failure_reply(c.refusal));
+        journal->income_statement_calls.clear();
+        const json::Reply reply = call_with_dialogs(c.command, c.args);
+        ASSERT_TRUE(reply.ok) << reply.text;
+        ASSERT_EQ(journal->income_statement_calls.size(), 1u);
+        EXPECT_EQ(journal->income_statement_calls[0].discount_account_id, c.discount_account_asked);
     }
-    EXPECT_EQ(journal->reads, 0);
-    EXPECT_FALSE(std::filesystem::exists(target));
-    ASSERT_TRUE(call_with_dialogs("export_income_statement", "{" + path + dates + R"(,"discount_account_id":2})").ok);
-    EXPECT_EQ(journal->reads, 1);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    // A discount account of the wrong type is still refused before any work.
+    const int reads = journal->reads;
+    EXPECT_FALSE(call_with_dialogs("export_income_statement_bytes", "{" + dates + R"(,"discount_account_id":"2"})").ok);
+    EXPECT_EQ(journal->reads, reads);
 }
 
 TEST_F(SpreadsheetExportCommandsTest, OnlyOwnersAndBookkeepersExport) {

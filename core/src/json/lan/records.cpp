@@ -119,7 +119,7 @@ SHOP_FIELDS(network::IncomeStatementExportLanInput,
             field("start_date", &R::start_date, calendar_date),
             field("end_date", &R::end_date, calendar_date),
             field("cogs_account_id", &R::cogs_account_id),
-            field("discount_account_id", &R::discount_account_id))
+            field_or("discount_account_id", &R::discount_account_id, std::optional<std::int64_t>{}))
 
 // ---- Staff
 

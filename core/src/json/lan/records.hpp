@@ -203,12 +203,12 @@ struct EntryIdParam {
     bool operator==(const EntryIdParam&) const = default;
 };
 
-// The export, like the window's, needs the discount account.
+// A shop without a discount account exports its statement as it sees it.
 struct IncomeStatementExportLanInput {
     std::string start_date;
     std::string end_date;
     std::int64_t cogs_account_id = 0;
-    std::int64_t discount_account_id = 0;
+    std::optional<std::int64_t> discount_account_id;
     bool operator==(const IncomeStatementExportLanInput&) const = default;
 };
 
