@@ -19,14 +19,21 @@
 namespace shop::commands {
 
 // The paths the dialogs of this run returned; each stays admitted until the
-// program ends.
+// program ends. A path is kept and compared as the system would open it, its
+// symbolic links followed: "<chosen folder>/<link>/../<name>" reads as the
+// same text once its dots are folded, yet the system opens it in the folder
+// the link points to, so only the resolved path may decide.
 class AdmittedPaths {
 public:
     void admit(const std::filesystem::path& path);
-    [[nodiscard]] bool admitted(const std::filesystem::path& path) const;
+    // The resolved path when it is one a dialog returned, none otherwise. The
+    // caller opens this path, not the text it was given.
+    [[nodiscard]] std::optional<std::filesystem::path> admitted(const std::filesystem::path& path) const;
 
 private:
-    static std::string key(const std::filesystem::path& path);
+    // Absolute, links followed as far as the path exists, dots folded; none
+    // for a relative path or one that cannot be resolved.
+    static std::optional<std::filesystem::path> resolved(const std::filesystem::path& path);
 
     mutable std::mutex mutex_;
     std::set<std::string, std::less<>> paths_;
@@ -50,8 +57,9 @@ public:
     virtual ChosenPath choose_file_to_open(std::vector<FileFilter> filters) = 0;
     virtual ChosenPath choose_file_to_save(std::optional<std::string> suggested, std::vector<FileFilter> filters) = 0;
 
-    // Whether a dialog of this run returned `path`.
-    [[nodiscard]] virtual bool was_chosen(const std::filesystem::path& path) const = 0;
+    // `path` resolved as the system would open it, when a dialog of this run
+    // returned it; none otherwise.
+    [[nodiscard]] virtual std::optional<std::filesystem::path> chosen_path(const std::filesystem::path& path) const = 0;
 };
 
 // The refusal of a path from the page that no dialog of this run returned.

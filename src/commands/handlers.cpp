@@ -33,10 +33,10 @@ Result<std::int64_t> acting_user_id(const CommandContext& context) {
 
 std::expected<std::filesystem::path, std::string> path_chosen_in_dialog(const CommandContext& context,
                                                                         const std::string& path) {
-    if (context.dialogs == nullptr || !context.dialogs->was_chosen(path)) {
-        return std::unexpected(std::string(not_chosen_text));
-    }
-    return std::filesystem::path(path);
+    if (context.dialogs == nullptr) return std::unexpected(std::string(not_chosen_text));
+    auto chosen = context.dialogs->chosen_path(path);
+    if (!chosen) return std::unexpected(std::string(not_chosen_text));
+    return std::move(*chosen);
 }
 
 }  // namespace shop::commands

@@ -147,7 +147,8 @@ Result<std::int64_t> acting_user_id(const CommandContext& context);
 
 // A path the page sent, taken only when a file dialog of this run returned
 // it; anything else is refused with not_chosen_text alone, before the file
-// is touched.
+// is touched. The answer is the path resolved as it was admitted, which is
+// the one to open.
 std::expected<std::filesystem::path, std::string> path_chosen_in_dialog(const CommandContext& context,
                                                                         const std::string& path);
 

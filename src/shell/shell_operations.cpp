@@ -78,9 +78,11 @@ void ShellOperations::run(std::string_view operation, const json::Value& argumen
     } else if (operation == "read_file" || operation == "write_file") {
         const std::string* path = text_argument(arguments, "path");
         if (path == nullptr) return done(invalid(operation, "`path` must be a text"));
-        if (!admitted_->admitted(*path)) return done(json::failure_reply(std::string(not_chosen_text)));
+        // The file opened is the one admitted, as resolved then, not the page's text.
+        const auto chosen = admitted_->admitted(*path);
+        if (!chosen) return done(json::failure_reply(std::string(not_chosen_text)));
         if (operation == "read_file") {
-            auto text = read_file_base64(*path, readable_file_limit);
+            auto text = read_file_base64(*chosen, readable_file_limit);
             return done(text ? json::success_reply(json::quote(*text)) : json::failure_reply(std::move(text.error())));
         }
         const std::string* encoded = text_argument(arguments, "base64");
@@ -88,7 +90,7 @@ void ShellOperations::run(std::string_view operation, const json::Value& argumen
         auto bytes = base64::decode(*encoded);
         if (!bytes) return done(invalid(operation, "`base64` is not base64 text"));
         // The user's own file: it keeps its permissions, and a new one gets the umask's.
-        auto written = platform::replace_file(*path, *bytes, {.mode = std::nullopt, .seam = seam_});
+        auto written = platform::replace_file(*chosen, *bytes, {.mode = std::nullopt, .seam = seam_});
         done(written ? json::success_reply("null") : json::failure_reply(std::move(written.error().text)));
     } else if (operation == "message" || operation == "confirm") {
         const std::string* text = text_argument(arguments, "text");

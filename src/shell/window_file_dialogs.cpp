@@ -27,7 +27,9 @@ commands::ChosenPath WindowFileDialogs::choose_file_to_save(std::optional<std::s
     });
 }
 
-bool WindowFileDialogs::was_chosen(const std::filesystem::path& path) const { return admitted_->admitted(path); }
+std::optional<std::filesystem::path> WindowFileDialogs::chosen_path(const std::filesystem::path& path) const {
+    return admitted_->admitted(path);
+}
 
 commands::ChosenPath WindowFileDialogs::show_and_wait(Show show) {
     if (std::this_thread::get_id() == main_thread_) {

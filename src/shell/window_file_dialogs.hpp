@@ -26,7 +26,7 @@ public:
     commands::ChosenPath choose_file_to_open(std::vector<FileFilter> filters) override;
     commands::ChosenPath choose_file_to_save(std::optional<std::string> suggested,
                                              std::vector<FileFilter> filters) override;
-    [[nodiscard]] bool was_chosen(const std::filesystem::path& path) const override;
+    [[nodiscard]] std::optional<std::filesystem::path> chosen_path(const std::filesystem::path& path) const override;
 
 private:
     using Show = std::function<void(DesktopDialogs& dialogs, PathChosen chosen)>;

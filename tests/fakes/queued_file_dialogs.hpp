@@ -34,7 +34,7 @@ public:
                                              std::vector<commands::FileFilter> filters) override {
         return next(std::move(filters));
     }
-    [[nodiscard]] bool was_chosen(const std::filesystem::path& path) const override {
+    [[nodiscard]] std::optional<std::filesystem::path> chosen_path(const std::filesystem::path& path) const override {
         return admitted_.admitted(path);
     }
 

@@ -106,9 +106,9 @@ TEST_F(WindowFileDialogsTest, AChosenPathIsAnsweredAndAdmittedACancelledOneIsNot
     EXPECT_EQ(desktop_.filters_seen, (std::vector<std::vector<commands::FileFilter>>{images, images, {}}));
     EXPECT_EQ(desktop_.suggested_seen, std::vector<std::optional<std::string>>{"products.xlsx"});
 
-    EXPECT_TRUE(dialogs_.was_chosen("/home/amina/logo.png"));
+    EXPECT_EQ(dialogs_.chosen_path("/home/amina/logo.png"), std::filesystem::path("/home/amina/logo.png"));
     EXPECT_TRUE(admitted_.admitted("/home/amina/export.xlsx"));
-    EXPECT_FALSE(dialogs_.was_chosen("/home/amina/other.png"));
+    EXPECT_FALSE(dialogs_.chosen_path("/home/amina/other.png"));
 }
 
 TEST_F(WindowFileDialogsTest, ACallOnTheMainLoopsOwnThreadIsRefusedWithoutADialog) {
