@@ -71,10 +71,11 @@ constexpr std::array<UpgradeStep, 37> steps{{
     {"0038_create_pending_error_reports", {Kind::NoTable, "pending_error_reports", {}}},
 }};
 
-constexpr std::array<VersionedMigration, 3> migrations{{
+constexpr std::array<VersionedMigration, 4> migrations{{
     {42, "0039_add_tax"},
     {43, "0040_add_refund_amounts"},
     {44, "0042_add_journal_day_totals"},
+    {45, "0043_add_sale_idempotency_key"},
 }};
 
 constexpr std::string_view new_schema_script = "0001_new_database_schema";

@@ -19,7 +19,7 @@ namespace shop::db {
 
 inline constexpr std::int32_t new_schema_version = 40;
 inline constexpr std::int32_t upgraded_schema_version = 39;
-inline constexpr std::int32_t current_schema_version = 44;
+inline constexpr std::int32_t current_schema_version = 45;
 
 // What an upgrade step asks of the schema before it changes anything.
 struct SchemaTest {

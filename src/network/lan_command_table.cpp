@@ -100,6 +100,7 @@ NewSaleInput window_sale(RecordSaleRequest&& sale) {
     out.inventory_account_id = sale.inventory_account_id;
     out.discount_account_id = sale.discount_account_id;
     out.discount_cents = sale.discount_cents;
+    out.idempotency_key = std::move(sale.idempotency_key);
     return out;
 }
 

@@ -52,6 +52,11 @@ Result<void> recheck_stock(Connection& connection, const std::vector<PricedSaleL
     return {};
 }
 
+Result<std::optional<std::int64_t>> sale_id_by_key(Connection& connection, const std::string& idempotency_key) {
+    return db::query_optional_row_sql(connection, "SELECT id FROM sales WHERE idempotency_key = ?1", {idempotency_key},
+                                      repositories::integer_column);
+}
+
 Result<void> store_sale_line(Connection& connection, std::int64_t sale_id, const PricedSaleLine& line) {
     auto line_total = checked_mul(line.unit_price_cents, line.qty);
     if (!line_total) return std::unexpected(line_total.error());
@@ -212,12 +217,19 @@ Result<std::int64_t> SalesRepo::record_sale(const NewSaleInput& sale, const std:
     if (lines.empty()) return invalid_input("a sale must have at least one item");
     if (lines.size() != sale.items.size()) return invalid_input("the priced lines do not match the sale's items");
     return connection_.with_transaction([&](Connection& connection) -> Result<std::int64_t> {
+        // Two copies of one checkout may both pass the service's look-up;
+        // the second finds the first's sale here.
+        if (sale.idempotency_key) {
+            auto recorded = sale_id_by_key(connection, *sale.idempotency_key);
+            if (!recorded) return std::unexpected(recorded.error());
+            if (*recorded) return **recorded;
+        }
         if (auto checked = recheck_stock(connection, lines); !checked) return std::unexpected(checked.error());
 
         auto inserted = execute_script(connection, "sales_repo_insert_sale",
                                        {entry.entry_date, sale.customer_id, sale.cashier_id, total_cents,
                                         to_text(sale.currency), to_text(sale.payment_method), sale.reference_number,
-                                        sale.discount_cents, tax.tax_cents, tax.tax_rate_bps});
+                                        sale.discount_cents, tax.tax_cents, tax.tax_rate_bps, sale.idempotency_key});
         if (!inserted) return std::unexpected(inserted.error());
         const std::int64_t sale_id = connection.last_insert_rowid();
 
@@ -274,6 +286,11 @@ Result<std::int64_t> SalesRepo::record_refund(const NewRefundInput& refund, cons
 
 Result<std::vector<Refund>> SalesRepo::list_refunds(std::int64_t sale_id) {
     return connection_.with_connection([sale_id](Connection& connection) { return read_refunds(connection, sale_id); });
+}
+
+Result<std::optional<std::int64_t>> SalesRepo::find_sale_by_key(const std::string& idempotency_key) {
+    return connection_.with_connection(
+        [&](Connection& connection) { return sale_id_by_key(connection, idempotency_key); });
 }
 
 Result<std::optional<SaleDetail>> SalesRepo::get_sale_detail(std::int64_t sale_id) {

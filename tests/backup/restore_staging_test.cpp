@@ -66,11 +66,11 @@ TEST_F(RestoreStagingTest, EachKindOfWrongFileGetsItsSentence) {
     cases.push_back({"a text file named x.sqlite", chosen_folder() / "x.sqlite", not_a_backup_text});
     cases.push_back({"an empty database", plain_database("empty.sqlite", "PRAGMA user_version = 1"), not_a_backup_text});
     cases.push_back({"no settings table", plain_database("two.sqlite", tables), not_a_backup_text});
-    cases.push_back({"schema version 45",
-                     plain_database("newer.sqlite", tables + "CREATE TABLE app_settings (id); PRAGMA user_version = 45"),
+    cases.push_back({"schema version 46",
+                     plain_database("newer.sqlite", tables + "CREATE TABLE app_settings (id); PRAGMA user_version = 46"),
                      newer_version_text});
-    cases.push_back({"schema version 44",
-                     plain_database("v44.sqlite", tables + "CREATE TABLE app_settings (id); PRAGMA user_version = 44"),
+    cases.push_back({"schema version 45",
+                     plain_database("v45.sqlite", tables + "CREATE TABLE app_settings (id); PRAGMA user_version = 45"),
                      std::nullopt});
     cases.push_back({"schema version 0", plain_database("v0.sqlite", tables + "CREATE TABLE app_settings (id)"),
                      std::nullopt});

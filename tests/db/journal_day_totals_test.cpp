@@ -104,12 +104,13 @@ TEST_F(JournalDayTotalsTest, AnUpgradeSumsTheLinesAlreadyStored) {
          "DROP TRIGGER journal_day_totals_line_added; DROP TRIGGER journal_day_totals_line_removed;"
          "DROP TRIGGER journal_day_totals_line_changed; DROP TRIGGER journal_day_totals_entry_added;"
          "DROP TRIGGER journal_day_totals_entry_redated; DROP TRIGGER journal_day_totals_entry_removed;"
+         "DROP INDEX idx_sales_idempotency_key; ALTER TABLE sales DROP COLUMN idempotency_key;"
          "PRAGMA user_version = 43; PRAGMA foreign_keys = OFF;"
          "INSERT INTO journal_lines (id, entry_id, account_id, debit_cents, credit_cents) VALUES "
          "(1, 1, 1, 500, 0), (2, 1, 3, 0, 500), (3, 2, 1, 250, 0), (4, 2, 3, 0, 250), (5, 3, 2, 100, 0),"
          "(6, 3, 1, 0, 100), (7, 8, 1, 40, 0), (8, 8, 3, 0, 40)");
     connection_ = open(folder_.path() / "harbek.sqlite");
-    EXPECT_EQ(testing::int_of(connection_, "PRAGMA user_version"), 44);
+    EXPECT_EQ(testing::int_of(connection_, "PRAGMA user_version"), 45);
     EXPECT_EQ(texts_of(connection_, day_totals_sql).size(), 6u);
     EXPECT_EQ(texts_of(connection_, day_totals_sql), texts_of(connection_, lines_by_day_sql));
     exec(connection_, "INSERT INTO journal_lines (entry_id, account_id, debit_cents, credit_cents) VALUES "

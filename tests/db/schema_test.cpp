@@ -51,10 +51,11 @@ TEST(NewDatabaseTest, HasTheWholeSchemaTheSettingsRowAndTheSeededOwner) {
                     "idx_purchase_orders_supplier", "idx_purchase_order_items_po", "idx_authorized_devices_token",
                     "idx_sms_payment_notifications_matched", "idx_refunds_sale", "idx_refund_items_refund",
                     "idx_stock_movements_product", "idx_credit_notes_invoice", "idx_credit_note_items_credit_note",
-                    "idx_po_returns_po", "idx_po_return_items_return", "idx_journal_lines_account_amounts",
-                    "idx_journal_entries_date", "idx_journal_entries_source_date", "idx_invoices_date"));
+                    "idx_po_returns_po", "idx_po_return_items_return", "idx_sales_idempotency_key",
+                    "idx_journal_lines_account_amounts", "idx_journal_entries_date", "idx_journal_entries_source_date",
+                    "idx_invoices_date"));
 
-    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 44);
+    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 45);
     EXPECT_EQ(int_of(connection, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(text_of(connection, "PRAGMA journal_mode"), "wal");
 
@@ -107,7 +108,7 @@ TEST(UpgradedDatabaseTest, HasTheSameSchemaAsANewOne) {
     auto fresh = open_or_fail(folder.path() / "fresh.sqlite");
     auto upgraded = open_upgraded_from_oldest(folder.path() / "old.sqlite");
     EXPECT_EQ(testing::schema_shape(upgraded), testing::schema_shape(fresh));
-    EXPECT_EQ(int_of(upgraded, "PRAGMA user_version"), 44);
+    EXPECT_EQ(int_of(upgraded, "PRAGMA user_version"), 45);
     EXPECT_EQ(int_of(upgraded, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_journal_entries_source'"), 0);
 }
 

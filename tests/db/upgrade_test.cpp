@@ -84,7 +84,7 @@ TEST_F(UpgradeTest, TheOldestDatabaseEndsWithTheCurrentSchemaAndAllItsRows) {
     auto connection = open();
 
     EXPECT_EQ(testing::schema_shape(connection), fresh_shape());
-    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 44);
+    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 45);
     EXPECT_EQ(int_of(connection, "PRAGMA foreign_keys"), 1);
     expect_fixture_rows_kept(connection);
 
@@ -154,7 +154,7 @@ TEST_P(InterruptedUpgradeTest, TheNextStartCompletesIt) {
     }
     auto connection = open();
     EXPECT_EQ(testing::schema_shape(connection), fresh_shape());
-    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 44);
+    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 45);
     expect_fixture_rows_kept(connection);
 }
 
@@ -201,7 +201,7 @@ TEST_F(UpgradeTest, AReferenceBrokenBeforeTheUpgradeDoesNotStopIt) {
     auto connection = open();
     EXPECT_THAT(texts_of(connection, "SELECT \"table\", rowid, parent FROM pragma_foreign_key_check"),
                 ElementsAre("stock_movements|9|products"));
-    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 44);
+    EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 45);
 }
 
 TEST_F(UpgradeTest, TheTaxMigrationFindsOrMakesTheTaxPayableAccount) {
@@ -232,7 +232,7 @@ TEST_F(UpgradeTest, TheTaxMigrationFindsOrMakesTheTaxPayableAccount) {
                                             {}, [](const Row& row) { return row.optional_integer(0); });
         ASSERT_TRUE(setting);
         EXPECT_EQ(*setting, c.setting);
-        EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 44);
+        EXPECT_EQ(int_of(connection, "PRAGMA user_version"), 45);
     }
 }
 
@@ -244,9 +244,9 @@ TEST_F(UpgradeTest, TheVersionDecidesWhichMigrationsRun) {
         std::int64_t version_after;
     };
     const Case cases[] = {
-        {"never numbered", 0, false, 44},
-        {"new-database number", 40, false, 44},
-        {"newer than this program", 45, true, 45},
+        {"never numbered", 0, false, 45},
+        {"new-database number", 40, false, 45},
+        {"newer than this program", 46, true, 46},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

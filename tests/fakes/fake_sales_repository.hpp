@@ -36,6 +36,7 @@ public:
     };
 
     std::map<std::int64_t, SaleDetail> sales;
+    std::map<std::string, std::int64_t> sale_keys;
     std::vector<SaleCall> sale_calls;
     std::vector<RefundCall> refund_calls;
     std::vector<SearchCall> search_calls;
@@ -50,6 +51,9 @@ public:
                                      const std::vector<JournalLine>& journal_lines) override {
         sale_calls.push_back({sale, lines, total_cents, tax, entry, journal_lines});
         if (fail_with) return std::unexpected(*fail_with);
+        if (sale.idempotency_key) {
+            if (auto found = sale_keys.find(*sale.idempotency_key); found != sale_keys.end()) return found->second;
+        }
         // The database's own check on a sale line's quantity.
         for (const auto& line : lines) {
             if (line.qty < 1) return repository_error("CHECK constraint failed: qty > 0");
@@ -72,7 +76,15 @@ public:
                                     next_sale_item_id++});
         }
         sales[detail.id] = detail;
+        if (sale.idempotency_key) sale_keys[*sale.idempotency_key] = detail.id;
         return detail.id;
+    }
+
+    Result<std::optional<std::int64_t>> find_sale_by_key(const std::string& idempotency_key) override {
+        if (fail_with) return std::unexpected(*fail_with);
+        auto found = sale_keys.find(idempotency_key);
+        if (found == sale_keys.end()) return std::nullopt;
+        return found->second;
     }
 
     Result<std::optional<SaleDetail>> get_sale_detail(std::int64_t sale_id) override {

@@ -562,6 +562,40 @@ TEST_F(SalesRepoTest, TwoRegistersRacingForTheLastUnitsSellThemOnce) {
     }
 }
 
+// A checkout whose answer was lost is sent again while the first copy is
+// still running: with stock enough for both, the key alone keeps it one sale.
+TEST_F(SalesRepoTest, TwoCopiesOfOneCheckoutRacingRecordOneSale) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const auto pen = product(fmt::format("Ink {}", round), 500, 200, 6);
+        auto args = simple_sale(pen, 3);
+        args.sale.idempotency_key = fmt::format("order-{}", round);
+        std::vector<Result<std::int64_t>> results(2, Result<std::int64_t>(0));
+        std::latch start(2);
+        std::vector<std::thread> registers;
+        for (std::size_t i = 0; i < 2; ++i) {
+            registers.emplace_back([&, i] {
+                SalesRepo own(shared_);
+                start.arrive_and_wait();
+                results[i] = args.record(own);
+            });
+        }
+        for (auto& t : registers) t.join();
+
+        ASSERT_TRUE(results[0].has_value() && results[1].has_value());
+        EXPECT_EQ(*results[0], *results[1]);
+        EXPECT_EQ(stock(pen), 3);
+        EXPECT_EQ(int_of(fmt::format("SELECT COUNT(*) FROM sale_items WHERE product_id = {}", pen)), 1);
+        EXPECT_EQ(int_of(fmt::format("SELECT COUNT(*) FROM journal_entries WHERE source_type = 'sale' AND source_id = {}",
+                                     *results[0])),
+                  1);
+        SalesRepo repo(shared_);
+        const auto found = repo.find_sale_by_key(*args.sale.idempotency_key);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(*found, std::optional<std::int64_t>(*results[0]));
+    }
+}
+
 TEST_F(SalesRepoTest, TwoRefundsRacingForTheLastUnitRefundItOnce) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);

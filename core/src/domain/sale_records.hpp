@@ -36,6 +36,9 @@ struct NewSaleInput {
     std::int64_t discount_cents = 0;
     // Sent by older screens; each line's own location decides.
     std::optional<std::string> fulfillment_location;
+    // The register's key for this order: sent again, the sale recorded under
+    // it is answered instead of a second one.
+    std::optional<std::string> idempotency_key;
     bool operator==(const NewSaleInput&) const = default;
 };
 

@@ -35,7 +35,8 @@ SHOP_FIELDS(NewSaleInput,
             field("inventory_account_id", &R::inventory_account_id),
             field("discount_account_id", &R::discount_account_id),
             field("discount_cents", &R::discount_cents, amount_ceiling),
-            field("fulfillment_location", &R::fulfillment_location, short_text))
+            field("fulfillment_location", &R::fulfillment_location, short_text),
+            field_or("idempotency_key", &R::idempotency_key, std::nullopt, short_text))
 
 // A sale's line has no default location: the register always names one.
 SHOP_FIELDS(SaleLineItemInput,

@@ -20,6 +20,13 @@ Result<std::int64_t> record_sale(ProductRepository& products, SalesRepository& s
                                  std::int64_t tax_rate_bps, std::optional<std::int64_t> tax_payable_account_id) {
     if (input.items.empty()) return invalid_input("a sale must have at least one item");
     if (input.discount_cents < 0) return invalid_input("discount cannot be negative");
+    // A checkout sent again after its answer was lost: the sale it recorded
+    // stands, and its stock is gone, so it is not priced or checked again.
+    if (input.idempotency_key) {
+        auto recorded = sales.find_sale_by_key(*input.idempotency_key);
+        if (!recorded) return std::unexpected(recorded.error());
+        if (*recorded) return **recorded;
+    }
 
     std::vector<PricedSaleLine> priced;
     std::vector<std::int64_t> line_amounts;

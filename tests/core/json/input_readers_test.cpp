@@ -216,11 +216,11 @@ KeyTable table(const char* name, std::size_t count, const char* fields) {
 
 const std::vector<KeyTable>& key_tables() {
     static const std::vector<KeyTable> tables{
-        table<NewSaleInput>("NewSaleInput", 14,
+        table<NewSaleInput>("NewSaleInput", 15,
                             "entry_date:date cashier_id:int customer_id:int? items:list payment_method:e:cash "
                             "payment_account_id:int revenue_account_id:int currency:e:USD reference_number:text? "
                             "cogs_account_id:int inventory_account_id:int discount_account_id:int "
-                            "discount_cents:int fulfillment_location:text?"),
+                            "discount_cents:int fulfillment_location:text? idempotency_key:text?="),
         table<SaleLineItemInput>("SaleLineItemInput", 3, "product_id:int qty:int fulfillment_location:e:store"),
         table<GetSaleDetailInput>("GetSaleDetailInput", 1, "entryId:int"),
         table<NewRefundInput>("NewRefundInput", 10,
@@ -384,6 +384,7 @@ TEST(SaleAndRefundInputs, ReadFieldsByPositionAndKey) {
         .discount_account_id = 12,
         .discount_cents = 13,
         .fulfillment_location = "anything",
+        .idempotency_key = std::nullopt,
     };
     EXPECT_EQ(read_ok<NewSaleInput>(R"(["2024-05-01",2,null,[[10,3,"warehouse"]],"mobile_money",6,7,"SOS","REF",
                                         10,11,12,13,"anything"])"),
@@ -493,7 +494,7 @@ TEST(SaleAndRefundInputs, LinesAndShortArrays) {
     EXPECT_EQ(read_ok<RefundLineItemInput>(R"({"qty":1,"product_id":5})").fulfillment_location,
               FulfillmentLocation::Store);
     expect_cases<NewSaleInput>({
-        {"two_elements", R"(["2024-05-01",1])", "invalid length 2, expected struct NewSaleInput with 14 elements"},
+        {"two_elements", R"(["2024-05-01",1])", "invalid length 2, expected struct NewSaleInput with 15 elements"},
     });
     expect_cases<GetSaleDetailInput>({
         {"snake_case_key", R"({"entry_id":12})", "missing field `entryId`"},
@@ -1376,6 +1377,7 @@ const std::vector<LimitedField>& limited_fields() {
         LIMITED(NewSaleInput, sale_base, "reference_number", ShortText),
         LIMITED(NewSaleInput, sale_base, "discount_cents", AmountCeiling),
         LIMITED(NewSaleInput, sale_base, "fulfillment_location", ShortText),
+        LIMITED(NewSaleInput, sale_base, "idempotency_key", ShortText),
         LIMITED(NewSaleInput, sale_base, "items.0.qty", Quantity),
         LIMITED(NewRefundInput, refund_base, "reason", LongText),
         LIMITED(NewRefundInput, refund_base, "entry_date", Date),

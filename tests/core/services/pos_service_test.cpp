@@ -488,6 +488,26 @@ TEST_F(PosServiceTest, RefundRefusesStoredAmountsThatOverflow) {
 }
 
 // ---------------------------------------------------------------------------
+// A checkout sent again under its order's key.
+
+TEST_F(PosServiceTest, ACheckoutSentAgainUnderItsKeyAnswersTheFirstSaleOnly) {
+    add(product(tea, "Tea", 100, 0, false));
+    auto request = sale_request({at_store(tea, 1)});
+    request.idempotency_key = "order-7f3a";
+    ASSERT_EQ(pos_service::record_sale(products, sales, request, 0, std::nullopt), 1);
+
+    // The first sale took the last unit; the copy is neither priced nor refused for stock.
+    products.rows[tea].stock_qty = 0;
+    EXPECT_EQ(pos_service::record_sale(products, sales, request, 0, std::nullopt), 1);
+    EXPECT_EQ(sales.sale_calls.size(), 1u);
+
+    // Another order's key is a new sale, checked as any other.
+    request.idempotency_key = "order-90c1";
+    EXPECT_FALSE(pos_service::record_sale(products, sales, request, 0, std::nullopt).has_value());
+    EXPECT_EQ(sales.sale_calls.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
 // Storage failures come back unchanged.
 
 TEST_F(PosServiceTest, ReturnsRepositoryFailuresUnchanged) {

@@ -410,6 +410,9 @@ export interface NewSaleInput {
   discount_cents: number;
   // Each line names its own; the register leaves this out.
   fulfillment_location?: FulfillmentLocation | null;
+  // One per order, kept across retries: a checkout sent again after its
+  // answer was lost is answered with the sale it already recorded.
+  idempotency_key?: string | null;
 }
 
 export interface GetSaleDetailInput {

@@ -26,7 +26,8 @@ SHOP_FIELDS(network::RecordSaleRequest,
             field("cogs_account_id", &R::cogs_account_id),
             field("inventory_account_id", &R::inventory_account_id),
             field("discount_cents", &R::discount_cents, amount_ceiling),
-            field("discount_account_id", &R::discount_account_id))
+            field("discount_account_id", &R::discount_account_id),
+            field_or("idempotency_key", &R::idempotency_key, std::nullopt, short_text))
 
 SHOP_FIELDS(network::SearchSalesLanInput,
             field("total_cents", &R::total_cents),

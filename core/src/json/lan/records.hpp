@@ -43,6 +43,7 @@ struct RecordSaleRequest {
     std::int64_t inventory_account_id = 0;
     std::int64_t discount_cents = 0;
     std::int64_t discount_account_id = 0;
+    std::optional<std::string> idempotency_key;
     bool operator==(const RecordSaleRequest&) const = default;
 };
 

@@ -63,6 +63,7 @@ const network::RecordSaleRequest a_sale{
     .inventory_account_id = 13,
     .discount_cents = 150,
     .discount_account_id = 41,
+    .idempotency_key = std::nullopt,
 };
 const std::string sale_keys =
     R"("entry_date":"2026-03-01","cashier_id":2,"items":[{"product_id":7,"qty":3,"fulfillment_location":"warehouse"},)"
@@ -96,6 +97,8 @@ TEST(LanSaleAndRefundBodies, ReadOrRefuse) {
         {"a location at the sale's top level is skipped", gives<"record_sale">(a_sale),
          input("{\"fulfillment_location\":\"warehouse\"," + sale_keys + "}"), ok},
         {"a sale in array form", gives<"record_sale">(a_sale), input(sale_array), ok},
+        {"a sale under its order's key", gives<"record_sale">(with(a_sale, [](auto& s) { s.idempotency_key = "9f2c"; })),
+         input("{" + sale_keys + R"(,"idempotency_key":"9f2c"})"), ok},
         {"no reference and no lines", gives<"record_sale">(with(a_sale, [](auto& s) {
              s.reference_number.reset();
              s.items.clear();
@@ -103,7 +106,7 @@ TEST(LanSaleAndRefundBodies, ReadOrRefuse) {
          input(R"(["2026-03-01",2,null,[],"mobile_money",10,40,"USD",null,50,13,150,41])"), ok},
         {"twelve elements", gives<"record_sale">(),
          input(R"(["2026-03-01",2,null,[],"cash",10,40,"USD",null,50,13,150])"),
-         "invalid length 12, expected struct RecordSaleRequest with 13 elements at line 1 column 67"},
+         "invalid length 12, expected struct RecordSaleRequest with 14 elements at line 1 column 67"},
         {"a line of one element", gives<"record_sale">(), R"({"input":{"items":[[7]]}})",
          "invalid length 1, expected struct SaleLineItemRequest with 3 elements at line 1 column 22"},
         {"a null location", gives<"record_sale">(), R"({"input":{"items":[{"product_id":7,"qty":1,"fulfillment_location":null}]}})",

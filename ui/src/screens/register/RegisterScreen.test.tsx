@@ -172,3 +172,30 @@ describe("the order when the register leaves the screen", () => {
     expect(screen.getByRole("button", { name: "Open Register" })).toBeTruthy();
   });
 });
+
+describe("the checkout's key", () => {
+  it("stays with the order through a failed checkout and is new for the next order", async () => {
+    failing.set("record_sale", "Could not reach the Primary Terminal. Check your connection.");
+    await toPayment();
+    const checkoutButton = () => screen.getByRole("button", { name: "Checkout — $9.99" });
+    fireEvent.click(checkoutButton());
+    await screen.findByText("Could not reach the Primary Terminal. Check your connection.");
+    failing.delete("record_sale");
+    fireEvent.click(checkoutButton());
+    await screen.findByText("Sale completed ✓");
+    fireEvent.click(screen.getByRole("button", { name: "Done" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Start new order" }));
+    fireEvent.click(await screen.findByRole("button", { name: /Tea/ }));
+    fireEvent.click(screen.getByRole("button", { name: "Continue to Payment — $9.99" }));
+    fireEvent.click(checkoutButton());
+    await screen.findByText("Sale completed ✓");
+
+    const keys = sent
+      .filter((each) => each.command === "record_sale")
+      .map((each) => (each.args.input as { idempotency_key: string }).idempotency_key);
+    expect(keys).toHaveLength(3);
+    expect(keys[0]).toMatch(/^[0-9a-f]{32}$/);
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[0]);
+  });
+});

@@ -44,7 +44,7 @@ import type { SaleReceiptProps } from "../../print/SaleReceipt";
 import { OrderPanel } from "./OrderPanel";
 import { PaymentPanel, type ReadFailure } from "./PaymentPanel";
 import { CatalogueFailure, ProductGrid, SkuForm } from "./ProductGrid";
-import { heldOrder, holdOrder, releaseHeldOrder, type HeldOrder } from "./heldOrder";
+import { heldOrder, holdOrder, newSaleKey, releaseHeldOrder, type HeldOrder } from "./heldOrder";
 
 // One empty catalogue until the first read, so the memoised grid and scan
 // index are not made again on every change of the order.
@@ -137,6 +137,9 @@ function OpenRegister({
     held?.chosenNotification ?? null,
   );
   const [sold, setSold] = useState<Sold | null>(held?.sold ?? null);
+  // The order's checkout key, made at its first checkout and kept until its
+  // sale is shown, whatever the answers in between.
+  const [saleKey, setSaleKey] = useState<string | null>(held?.saleKey ?? null);
   const [showNumpad, setShowNumpad] = useState(storedShowNumpad);
   const now = useNow(view === "payment");
 
@@ -164,7 +167,19 @@ function OpenRegister({
   // Kept for the sign-in when the primary ends the session under the
   // register; a sale recorded but not yet shown is not kept as an open order.
   const kept = useRef<HeldOrder<Sold>>(null!);
-  kept.current = { view, lines, selectedId, quantityText, discount, customerId, method, reference, chosenNotification, sold };
+  kept.current = {
+    view,
+    lines,
+    selectedId,
+    quantityText,
+    discount,
+    customerId,
+    method,
+    reference,
+    chosenNotification,
+    sold,
+    saleKey,
+  };
   const recordedUnshown = useRef(false);
   useEffect(() => {
     releaseHeldOrder();
@@ -173,7 +188,15 @@ function OpenRegister({
       const order = kept.current;
       holdOrder(
         recordedUnshown.current
-          ? { ...order, view: "register", lines: [], selectedId: null, quantityText: "", chosenNotification: null }
+          ? {
+              ...order,
+              view: "register",
+              lines: [],
+              selectedId: null,
+              quantityText: "",
+              chosenNotification: null,
+              saleKey: null,
+            }
           : order,
       );
     };
@@ -212,6 +235,7 @@ function OpenRegister({
     },
     onSuccess: (result, { notification }) => {
       recordedUnshown.current = false;
+      setSaleKey(null);
       void client.invalidateQueries({ queryKey: queryKeys.products });
       void client.invalidateQueries({ queryKey: queryKeys.trialBalance });
       if (notification) void client.invalidateQueries({ queryKey: queryKeys.pendingSmsPayments });
@@ -242,12 +266,14 @@ function OpenRegister({
       entryDate: postingDate(),
     });
     if (!input || checkout.isPending) return;
+    const key = saleKey ?? newSaleKey();
+    setSaleKey(key);
     // A notification is matched only to a mobile-money sale of its amount.
     const notification =
       chosenNotification && method === "mobile_money" && chosenNotification.amount_cents === figures.total
         ? chosenNotification
         : null;
-    checkout.mutate({ input, notification, lines: order, figures });
+    checkout.mutate({ input: { ...input, idempotency_key: key }, notification, lines: order, figures });
   };
 
   const createCustomer = async (name: string, phone: string) => {

@@ -17,6 +17,7 @@ export interface HeldOrder<Sold = unknown> {
   reference: string;
   chosenNotification: SmsPaymentNotification | null;
   sold: Sold | null;
+  saleKey: string | null;
 }
 
 let held: HeldOrder | null = null;
@@ -31,4 +32,11 @@ export function heldOrder(): HeldOrder | null {
 
 export function releaseHeldOrder(): void {
   held = null;
+}
+
+// The key an order's checkout is sent under, from the random source that
+// also works outside a secure context.
+export function newSaleKey(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
 }
