@@ -8,6 +8,8 @@ export class PinLoginPage {
   readonly key = (key: string) =>
     this.page.getByRole("button", { name: key === "⌫" ? "Backspace" : key, exact: true });
   readonly text = (text: string) => this.page.getByText(text, { exact: true });
+  // Why the user is asked again, when the session ended under them.
+  readonly notice = () => this.page.getByRole("status").filter({ hasText: /\w/ });
 
   async filledDots(): Promise<number> {
     return this.page.locator('[data-filled="true"]').count();

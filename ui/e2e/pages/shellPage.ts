@@ -20,6 +20,8 @@ export class ShellPage {
   readonly userMenu = () => this.header().getByRole("button").last();
   readonly heading = (name: string) => this.page.getByRole("heading", { name, exact: true });
   readonly refusal = () => this.page.getByRole("alert");
+  // A secondary's layer over everything while its primary does not answer.
+  readonly connectionLost = () => this.page.getByRole("heading", { name: "Connection lost", exact: true });
 
   // Follows a link to `path` inside the page, as a typed address would be
   // in a browser; a real reload would sign the user out.

@@ -15,6 +15,8 @@ export interface RunningBridge {
   dataDir: string;
   invoke(command: string, args?: object): Promise<unknown>;
   readRoleFile(): Promise<Record<string, unknown>>;
+  // SIGSTOP freezes the bridge with its ports open, as a hung program would be.
+  signal(signal: NodeJS.Signals): void;
   stop(): Promise<void>;
 }
 
@@ -75,10 +77,15 @@ export async function startBridge(options: BridgeOptions = {}): Promise<RunningB
     async readRoleFile() {
       return JSON.parse(await readFile(path.join(dataDir, "terminal_config.json"), "utf8"));
     },
+    signal(signal) {
+      child.kill(signal);
+    },
     async stop() {
       // A bridge ended by its signal has no exit code, only the signal's name.
       if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once("exit", resolve));
+        // A stopped bridge would hold the termination until it runs again.
+        child.kill("SIGCONT");
         child.kill();
         await exited;
       }

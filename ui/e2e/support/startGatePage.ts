@@ -23,6 +23,9 @@ export class StartGatePage {
   readonly deviceName = () => this.page.getByLabel("This device's name");
   readonly code = () => this.page.getByLabel("Pairing code");
 
+  readonly alert = () => this.page.getByRole("alert");
+  readonly dialog = () => this.page.getByRole("dialog");
+
   readonly connectionAddress = () => this.page.getByLabel("Primary address");
   readonly connectionPort = () => this.page.locator("#conn-port");
 
