@@ -1,12 +1,15 @@
 // The window's commands about the local network: this primary's address for
-// a secondary to pair with, the pairing code, and the paired devices with
-// their revocation. The code appears only in this command's reply.
+// a secondary to pair with (and why its network server is down, when it is),
+// the pairing code, and the paired devices with their revocation. The code
+// appears only in this command's reply.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/handlers.hpp"
+#include "commands/terminal_host.hpp"
 #include "json/writer.hpp"
 #include "platform/local_address.hpp"
 #include "services/device_service.hpp"
@@ -16,11 +19,19 @@ namespace shop::commands {
 std::vector<CommandRow> network_command_rows() {
     return {
         stateless_command<>("get_local_network_info", {}, Access::Public,
-                            [](const CommandContext&) {
+                            [](const CommandContext& context) {
                                 auto address = platform::local_ipv4_address();
                                 if (!address) return json::failure_reply(std::move(address.error()));
+                                // An address that nobody answers is worse than none: the
+                                // settings show why secondaries cannot connect instead.
+                                const auto failure = context.host != nullptr ? context.host->local_network_failure()
+                                                                             : std::nullopt;
                                 json::Writer writer;
-                                writer.begin_object().field("ip", *address).field("port", lan_port).end_object();
+                                writer.begin_object()
+                                    .field("ip", *address)
+                                    .field("port", lan_port)
+                                    .field("server_error", failure)
+                                    .end_object();
                                 return json::success_reply(writer.take());
                             }),
         state_command<>("generate_pairing_code", {}, Access::Owner,

@@ -1,11 +1,12 @@
 // What the terminal set-up commands need of the program around the command
 // channel: where the role file lives, a way to turn this terminal into a
-// running primary, and the restart after a staged restore. The desktop
-// start-up and the command bridge provide it.
+// running primary, the restart after a staged restore, and how the primary's
+// network server fares. The desktop start-up and the command bridge provide it.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ public:
     virtual std::expected<void, std::string> relaunch() {
         return std::unexpected(std::string(cannot_relaunch_text));
     }
+
+    // Why this primary's local-network server is not running (its port could
+    // not be bound), or none while it serves or where none was meant to run.
+    [[nodiscard]] virtual std::optional<std::string> local_network_failure() const { return std::nullopt; }
 
     static constexpr std::string_view cannot_relaunch_text = "the program cannot restart itself here";
 };

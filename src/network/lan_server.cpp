@@ -30,6 +30,7 @@
 #include <nghttp2/nghttp2.h>
 
 #include "network/lan_router.hpp"
+#include "network/listener.hpp"
 #include "network/request_queues.hpp"
 #include "network/request_trace.hpp"
 #include "platform/panic_log.hpp"
@@ -823,7 +824,7 @@ bool skipped_accept_error(const beast::error_code& error) {
 }  // namespace
 
 void LanServer::Core::accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
+    async_accept_close_on_exec(acceptor, asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted) return;
         if (error) {
             if (skipped_accept_error(error)) return accept();
@@ -882,11 +883,8 @@ std::expected<std::unique_ptr<LanServer>, std::string> LanServer::start(std::sha
     beast::error_code error;
     const auto address = asio::ip::make_address_v4(core->options.address, error);
     if (!error) {
-        const tcp::endpoint endpoint(address, core->options.port);
-        core->acceptor.open(endpoint.protocol(), error);
-        if (!error) core->acceptor.set_option(asio::socket_base::reuse_address(true), error);
-        if (!error) core->acceptor.bind(endpoint, error);
-        if (!error) core->acceptor.listen(asio::socket_base::max_listen_connections, error);
+        error = open_listener(core->acceptor, tcp::endpoint(address, core->options.port));
+        if (!error) core->acceptor.non_blocking(true, error);
     }
     if (error) return std::unexpected(fmt::format("failed to bind local network port: {}", error.message()));
 
@@ -910,14 +908,19 @@ std::expected<std::unique_ptr<LanServer>, std::string> LanServer::start(std::sha
 
 LanServer::LanServer(std::unique_ptr<Core> core) : core_(std::move(core)) {}
 
-LanServer::~LanServer() {
+LanServer::~LanServer() { stop(); }
+
+void LanServer::stop() {
+    if (!core_) return;
     core_->io.stop();
     for (auto& thread : core_->io_threads) thread.join();
-    // The workers finish what they hold and answer into the stopped context,
-    // which drops those answers with its connections.
+    // The workers finish what they hold and answer into the stopped context;
+    // then the listener closes, and the connections go with the context.
+    core_.reset();
 }
 
 std::uint16_t LanServer::port() const {
+    if (!core_) return 0;
     beast::error_code error;
     const auto endpoint = core_->acceptor.local_endpoint(error);
     return error ? 0 : endpoint.port();

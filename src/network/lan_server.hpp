@@ -42,9 +42,14 @@ public:
 
     LanServer(const LanServer&) = delete;
     LanServer& operator=(const LanServer&) = delete;
-    // Stops accepting, drops every connection and joins the threads.
     ~LanServer();
 
+    // Stops accepting, lets the requests being answered finish, closes the
+    // listener and every connection and joins the threads; the port is free
+    // when it returns. Later calls do nothing.
+    void stop();
+
+    // 0 once stopped.
     [[nodiscard]] std::uint16_t port() const;
 
     struct Core;

@@ -2,9 +2,6 @@
 // display lives in the files beside it.
 #include "shell/desktop_shell.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -13,6 +10,7 @@
 
 #include "platform/folders.hpp"
 #include "platform/panic_log.hpp"
+#include "platform/process_restart.hpp"
 #include "shell/data_files.hpp"
 #include "shell/script_values.hpp"
 
@@ -155,8 +153,6 @@ void on_question_response(GtkDialog* dialog, gint response, gpointer data) {
     call->answered(response == GTK_RESPONSE_OK);
 }
 
-std::string error_text(int error) { return std::system_category().message(error); }
-
 // The work area of the monitor the window opens on: the primary one, or the
 // first where none is marked primary.
 std::optional<WindowSize> work_area() {
@@ -221,14 +217,16 @@ public:
         gtk_widget_show(dialog);
     }
 
+    // The page's restart after an update goes the program's way when it has
+    // one, so the network server is stopped first there too.
     std::string restart() override {
-        std::vector<char*> argv;
-        argv.reserve(arguments_.size() + 1);
-        for (auto& argument : arguments_) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(program_.c_str(), argv.data());
-        return error_text(errno);
+        if (restart_) return restart_();
+        return restart_in_place();
     }
+
+    std::string restart_in_place() { return platform::restart_in_place(program_, arguments_); }
+
+    void set_restart(std::function<std::string()> restart) { restart_ = std::move(restart); }
 
 private:
     GtkWidget* message_dialog(GtkMessageType type, GtkButtonsType buttons, const std::string& text) const {
@@ -248,6 +246,7 @@ private:
     std::string title_;
     std::vector<std::string> arguments_;
     std::string program_;
+    std::function<std::string()> restart_;
 };
 
 namespace {
@@ -401,7 +400,9 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::create(D
     return shell;
 }
 
-std::string DesktopShell::restart() { return dialogs_->restart(); }
+std::string DesktopShell::restart_in_place() { return dialogs_->restart_in_place(); }
+
+void DesktopShell::set_restart(std::function<std::string()> restart) { dialogs_->set_restart(std::move(restart)); }
 
 void DesktopShell::start_page(CommandRoute route) {
     channel_ = std::make_unique<CommandChannel>(*route.dispatcher, std::move(route.state), workers_,

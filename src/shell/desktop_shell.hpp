@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,9 +60,14 @@ public:
     // The commands' dialogs over this window's; they live as long as the shell.
     [[nodiscard]] commands::FileDialogs& file_dialogs() const { return *file_dialogs_; }
 
-    // Starts the program again in place of this one; returns only when that
-    // failed, with the reason.
-    std::string restart();
+    // Starts the program again in place of this one, ending the web
+    // engine's helper processes first; returns only when that failed, with
+    // the reason.
+    std::string restart_in_place();
+
+    // What the page's own restart (after an update) runs instead, once the
+    // program has more to stop first; it ends in restart_in_place.
+    void set_restart(std::function<std::string()> restart);
 
 private:
     explicit DesktopShell(DesktopShellOptions options);

@@ -95,12 +95,17 @@ void run_setup_step(Running& running) {
     if (!folder) platform::fatal(fmt::format("failed to resolve app config directory: {}", folder.error()));
     startup::TerminalOptions options;
     options.data_folder = *folder;
-    // After a staged restore; execv keeps the process, so it runs from any thread.
+    // After a staged restore or an update, once the terminal has stopped its
+    // network server; execv keeps the process, so it runs from any thread.
     options.relaunch = [shell = running.shell]() -> std::expected<void, std::string> {
-        return std::unexpected(shell->restart());
+        return std::unexpected(shell->restart_in_place());
     };
     options.lan_server = network::ServerOptions{};
     running.terminal = std::make_unique<startup::Terminal>(std::move(options));
+    running.shell->set_restart([terminal = running.terminal.get()] {
+        auto relaunched = terminal->relaunch();
+        return relaunched ? std::string() : relaunched.error();
+    });
     running.dispatcher = std::make_unique<commands::Dispatcher>(
         commands::CommandTable::window(), record_command_failure, running.terminal.get(),
         &running.shell->file_dialogs());

@@ -123,7 +123,27 @@ std::expected<std::filesystem::path, std::string> Terminal::config_folder() cons
 
 std::expected<void, std::string> Terminal::relaunch() {
     if (!options_.relaunch) return TerminalHost::relaunch();
-    return options_.relaunch();
+    // The next run binds the port at once: nothing of this run may still
+    // hold it, nor answer a secondary from a database about to be replaced.
+    bool was_serving = false;
+    {
+        const std::lock_guard hold(lan_lock_);
+        if (lan_server_) {
+            lan_server_->stop();
+            lan_server_.reset();
+            was_serving = true;
+        }
+    }
+    auto relaunched = options_.relaunch();
+    if (!relaunched && was_serving) {
+        if (auto running = state()) start_lan_server(std::move(running));
+    }
+    return relaunched;
+}
+
+std::optional<std::string> Terminal::local_network_failure() const {
+    const std::lock_guard hold(lan_lock_);
+    return lan_failure_;
 }
 
 std::shared_ptr<AppState> Terminal::state() const {
@@ -167,13 +187,17 @@ std::expected<void, std::string> Terminal::init_primary_terminal() {
 void Terminal::start_lan_server(std::shared_ptr<AppState> state) {
     auto lan = std::make_shared<network::LanState>(network::LanState{std::move(state), std::string(app_version())});
     auto started = network::LanServer::start(std::move(lan), *options_.lan_server);
-    // Only the server is lost: the window and the rest run on, and the line
-    // becomes an error report at the next start.
+    const std::lock_guard hold(lan_lock_);
+    // Only the server is lost: the window and the rest run on, the line
+    // becomes an error report at the next start, and the settings say why no
+    // secondary can connect.
     if (!started) {
         fmt::print(stderr, "{}\n", started.error());
         platform::record_panic(started.error());
+        lan_failure_ = started.error();
         return;
     }
+    lan_failure_.reset();
     lan_server_ = std::move(*started);
 }
 

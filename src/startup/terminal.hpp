@@ -73,7 +73,12 @@ public:
 
     [[nodiscard]] std::expected<std::filesystem::path, std::string> config_folder() const override;
 
+    // Stops the local-network server, closing its listener and connections,
+    // before the program starts again; when the restart fails the server is
+    // started again and the program runs on.
     std::expected<void, std::string> relaunch() override;
+
+    [[nodiscard]] std::optional<std::string> local_network_failure() const override;
 
     // Null until the initialisation has completed; safe from any thread.
     [[nodiscard]] std::shared_ptr<AppState> state() const;
@@ -87,6 +92,10 @@ private:
     std::mutex initialisation_;
     mutable std::mutex state_lock_;
     std::shared_ptr<AppState> state_;
+    // Guards the server and its failure: a restart may stop the server from
+    // another thread than the one that started it.
+    mutable std::mutex lan_lock_;
+    std::optional<std::string> lan_failure_;
     // Lives as long as the terminal; declared last so it stops first.
     std::unique_ptr<network::LanServer> lan_server_;
 };

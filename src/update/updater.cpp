@@ -58,6 +58,7 @@ std::expected<std::string, std::string> fetch(const std::string& url, std::size_
     Sink sink{.bytes = {}, .limit = limit};
     std::array<char, CURL_ERROR_SIZE> detail{};
     CURL* h = handle.get();
+    open_sockets_close_on_exec(h);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");

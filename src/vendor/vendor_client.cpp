@@ -2,6 +2,7 @@
 #include "vendor/vendor_client.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <fmt/format.h>
 
 #include <array>
@@ -43,6 +44,13 @@ void initialise_libcurl() {
     if (initialised) return;
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error(std::string(build_failure));
     initialised = true;
+}
+
+void open_sockets_close_on_exec(void* easy_handle) {
+    auto open_socket = +[](void*, curlsocktype, curl_sockaddr* address) -> curl_socket_t {
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    };
+    curl_easy_setopt(easy_handle, CURLOPT_OPENSOCKETFUNCTION, open_socket);
 }
 
 namespace {
@@ -106,6 +114,7 @@ std::expected<int, RequestFailure> VendorClient::post_json(std::string_view path
     std::array<char, CURL_ERROR_SIZE> detail{};
 
     CURL* h = handle.get();
+    open_sockets_close_on_exec(h);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_POST, 1L);

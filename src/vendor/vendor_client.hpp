@@ -25,6 +25,10 @@ struct RequestFailure {
 // repeated by the next caller.
 void initialise_libcurl();
 
+// Makes the connections of a libcurl easy handle close-on-exec from their
+// start, as every descriptor of the program is; libcurl does not itself.
+void open_sockets_close_on_exec(void* easy_handle);
+
 // A failed transfer: libcurl's code and its error buffer's text (empty: the code's own text).
 RequestFailure curl_failure(int code, std::string_view detail);
 

@@ -3,9 +3,12 @@
 // HTTP to it with libcurl, as the browser tests and the interface do. The
 // last case walks a shop through its first month, command by command, with
 // the journal lines and statements it must produce written out beside it.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -234,7 +238,8 @@ public:
     ~HttpClient() { curl_easy_cleanup(handle_); }
 
     // `path` goes out exactly as written: dot segments are not resolved.
-    Answer request(std::string_view method, std::string_view path, std::optional<std::string> body = std::nullopt) {
+    Answer request(std::string_view method, std::string_view path, std::optional<std::string> body = std::nullopt,
+                   const std::vector<std::string>& extra_headers = {}) {
         curl_easy_reset(handle_);
         Answer answer;
         const std::string url = base_ + std::string(path);
@@ -248,6 +253,7 @@ public:
         curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
         // Large bodies go out at once instead of waiting for a 100 Continue.
         headers = curl_slist_append(headers, "Expect:");
+        for (const auto& header : extra_headers) headers = curl_slist_append(headers, header.c_str());
         curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers);
         if (body) {
             curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, body->data());
@@ -643,6 +649,170 @@ TEST(BridgeRestoreTest, ARestoreRoundTripKeepsThisComputersDevicesAndIdentifier)
     }
     // The first start's backup, the one made on demand, and this start's.
     EXPECT_EQ(call(client, "list_backups").as_array().size(), 3u);
+}
+
+// ---- The restart in place -------------------------------------------------------------
+
+// A loopback port that was free a moment ago.
+int unused_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        throw std::runtime_error("no free port");
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// The sockets that process `pid` holds, as "socket:[inode]".
+std::set<std::string> sockets_of(pid_t pid) {
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target.string().starts_with("socket:")) sockets.insert(target.string());
+    }
+    return sockets;
+}
+
+// A bridge that starts itself again in place as the program does, read line
+// by line so that a case can wait for each start's "listening on".
+class RestartingBridge {
+public:
+    RestartingBridge(std::vector<std::string> arguments, const fs::path& xdg) {
+        arguments.insert(arguments.end(), {"--restart", "exec"});
+        auto [pid, output] = spawn_bridge(std::move(arguments), xdg, false);
+        pid_ = pid;
+        output_ = fdopen(output, "r");
+    }
+    RestartingBridge(const RestartingBridge&) = delete;
+    RestartingBridge& operator=(const RestartingBridge&) = delete;
+    ~RestartingBridge() {
+        kill(pid_, SIGTERM);
+        exit_code_of(pid_);
+        std::fclose(output_);
+    }
+
+    // The port of the next start, and every line printed on the way.
+    int next_start(std::string* printed = nullptr) {
+        constexpr std::string_view ready = "listening on 127.0.0.1:";
+        char* line = nullptr;
+        std::size_t capacity = 0;
+        int port = 0;
+        while (port == 0 && getline(&line, &capacity, output_) != -1) {
+            const std::string_view text(line);
+            if (printed != nullptr) printed->append(text);
+            if (text.starts_with(ready)) port = std::stoi(std::string(text.substr(ready.size())));
+        }
+        std::free(line);
+        if (port == 0) throw std::runtime_error("the bridge ended before listening");
+        return port;
+    }
+
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+};
+
+// The primary paired with a till, its backup restored through the restart in
+// place: the restarted bridge holds none of the old run's sockets, serves
+// the network port again, and a device pairs and pings there.
+TEST(BridgeRestartTest, ARestoreRestartsInPlaceAndTheNetworkServerPairsAndAnswersAgain) {
+    TempFolder folder;
+    const fs::path data = folder.path() / "data";
+    write_primary_role(data);
+    const fs::path picked = folder.path() / "chosen" / "shop.sqlite";
+    fs::create_directories(picked.parent_path());
+    const int lan_port = unused_port();
+    RestartingBridge bridge({"--data-dir", data.string(), "--port", "0", "--pin-cost", "4", "--lan-port",
+                             std::to_string(lan_port), "--pick-file", picked.string()},
+                            folder.path() / "xdg");
+    const auto call = [](HttpClient& client, std::string_view command, const json::Object& arguments = {}) {
+        const Answer answer = client.request("POST", "/invoke/" + std::string(command), json::write(json::Value(arguments)));
+        EXPECT_EQ(answer.status, 200) << command << " " << answer;
+        return parse_reply(answer.body);
+    };
+    // Pairs a device on the network port with a code from the window.
+    const auto pair = [&](HttpClient& window, const std::string& name) {
+        const std::string code = call(window, "generate_pairing_code").as_string();
+        HttpClient lan(lan_port);
+        const Answer paired = lan.request(
+            "POST", "/pair", json::write(json::Value(json::Object{{"device_name", name}, {"code", code}})));
+        EXPECT_EQ(paired.status, 200) << paired;
+        return text(parse_reply(paired.body), "token");
+    };
+    const auto ping = [&](const std::string& token) {
+        HttpClient lan(lan_port);
+        return lan.request("POST", "/invoke/ping", "{}", {"Authorization: Bearer " + token});
+    };
+
+    const int first_port = bridge.next_start();
+    std::string till;
+    {
+        HttpClient window(first_port);
+        call(window, "create_first_user", first_owner);
+        till = pair(window, "Till 2");
+        EXPECT_EQ(ping(till).body, "true");
+        const json::Value made = call(window, "create_backup_now");
+        fs::copy_file(data / "backups" / text(made, "file_name"), picked);
+        EXPECT_EQ(json::write(call(window, "pick_restore_file")), json::quote(picked.string()));
+    }
+    const std::set<std::string> old_sockets = sockets_of(bridge.pid());
+    ASSERT_GE(old_sockets.size(), 2u) << "the window's listener and the network server's";
+    {
+        // The restart ends this run: the window's request gets no answer.
+        HttpClient window(first_port);
+        EXPECT_THROW(window.request("POST", "/invoke/restore_backup_and_relaunch",
+                                    json::write(json::Value(json::Object{{"sourcePath", picked.string()}}))),
+                     std::runtime_error);
+    }
+    std::string printed;
+    const int next_port = bridge.next_start(&printed);
+    EXPECT_EQ(printed.find("failed to bind"), std::string::npos) << printed;
+
+    std::vector<std::string> kept;
+    std::ranges::set_intersection(old_sockets, sockets_of(bridge.pid()), std::back_inserter(kept));
+    EXPECT_TRUE(kept.empty()) << "still held after the restart: " << kept.front();
+    EXPECT_FALSE(fs::exists(data / "pending_restore.sqlite")) << "the restore was taken";
+
+    HttpClient window(next_port);
+    EXPECT_EQ(at(call(window, "get_local_network_info"), "server_error"), json::Value());
+    EXPECT_EQ(text(call(window, "login", {{"pin", "111111"}}), "name"), "Amina");
+    const std::string second_till = pair(window, "Till 3");
+    const Answer pinged = ping(second_till);
+    EXPECT_EQ(pinged.status, 200);
+    EXPECT_EQ(pinged.body, "true");
+    EXPECT_EQ(ping(till).body, "true") << "the paired devices are carried over the restore";
+}
+
+// A primary whose network port is taken says so where the address is asked for.
+TEST(BridgeRestartTest, ANetworkPortThatIsTakenIsTheReasonGivenWithTheAddress) {
+    TempFolder folder;
+    const fs::path data = folder.path() / "data";
+    write_primary_role(data);
+    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(taken, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    BridgeProcess bridge(data, folder.path() / "xdg", {"--lan-port", std::to_string(ntohs(address.sin_port))});
+    HttpClient window(bridge.port());
+    const Answer answer = window.request("POST", "/invoke/get_local_network_info", "{}");
+    ASSERT_EQ(answer.status, 200) << answer;
+    EXPECT_EQ(text(parse_reply(answer.body), "server_error"),
+              "failed to bind local network port: Address already in use");
+    close(taken);
 }
 
 // ---- The terminal's role --------------------------------------------------------------

@@ -9,7 +9,9 @@
 // path, or `cancel`; once they are used up every dialog is cancelled. With
 // --print-command-table it prints the window's command table as JSON and
 // exits, so the interface's tests can hold their command map to it. A
-// restart after a staged restore is only reported. With
+// restart after a staged restore is only reported, or with --restart exec
+// done as the program does it: the network server stopped and the bridge
+// started again in place of itself with the same options. With
 // --lan-port the primary it becomes also runs the local-network server on
 // that port of 127.0.0.1, as the program does on 8420 of every address, so
 // a second bridge set up as a secondary can work against it. Never
@@ -32,6 +34,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <boost/asio/ip/tcp.hpp>
@@ -48,6 +51,8 @@
 #include "services/user_service.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
+#include "network/listener.hpp"
+#include "platform/process_restart.hpp"
 #include "shell/app_configuration.hpp"
 #include "shell/asset_serving.hpp"
 #include "startup/terminal.hpp"
@@ -80,7 +85,7 @@ constexpr std::string_view shell_prefix = "/shell/";
 constexpr std::string_view print_table_flag = "--print-command-table";
 constexpr std::string_view usage =
     "usage: command-bridge --data-dir DIR --port PORT [--assets DIR] [--vendor-url URL] [--pin-cost N]\n"
-    "                      [--lan-port PORT] [--pick-file PATH|cancel]...\n"
+    "                      [--lan-port PORT] [--restart report|exec] [--pick-file PATH|cancel]...\n"
     "                      [--update-feed URL --update-key KEY [--update-ca FILE] [--update-program FILE]]\n"
     "       command-bridge --print-command-table";
 
@@ -104,6 +109,11 @@ struct Options {
     update::UpdaterSettings updates;
     // The local-network server's port once this terminal is a primary.
     std::optional<std::uint16_t> lan_port;
+    // A restart starts the bridge again in place of itself rather than only
+    // saying so.
+    bool restart_in_place = false;
+    // As started, for that restart.
+    std::vector<std::string> arguments;
 };
 
 std::expected<std::uint16_t, std::string> parse_port(std::string_view text, std::string_view flag = "--port") {
@@ -117,6 +127,7 @@ std::expected<std::uint16_t, std::string> parse_port(std::string_view text, std:
 
 std::expected<Options, std::string> parse_options(int argc, char** argv) {
     Options options;
+    options.arguments.assign(argv, argv + argc);
     if (argc == 2 && argv[1] == print_table_flag) {
         options.print_command_table = true;
         return options;
@@ -127,7 +138,8 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
         const std::string_view flag = argv[i];
         if (flag == print_table_flag) return std::unexpected(fmt::format("{} takes no other option", flag));
         if (flag != "--data-dir" && flag != "--port" && flag != "--assets" && flag != "--vendor-url" &&
-            flag != "--pin-cost" && flag != "--pick-file" && flag != "--lan-port" && !flag.starts_with("--update-")) {
+            flag != "--pin-cost" && flag != "--pick-file" && flag != "--lan-port" && flag != "--restart" &&
+            !flag.starts_with("--update-")) {
             return std::unexpected(fmt::format("unknown option \"{}\"", flag));
         }
         if (i + 1 >= argc) return std::unexpected(fmt::format("{} needs a value", flag));
@@ -145,6 +157,11 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
             auto port = parse_port(value, flag);
             if (!port) return std::unexpected(port.error());
             options.lan_port = *port;
+        } else if (flag == "--restart") {
+            if (value != "report" && value != "exec") {
+                return std::unexpected(fmt::format("--restart wants report or exec, not \"{}\"", value));
+            }
+            options.restart_in_place = value == "exec";
         } else if (flag == "--assets") {
             if (value.empty()) return std::unexpected("--assets needs a folder");
             options.assets = std::filesystem::path(value);
@@ -465,18 +482,22 @@ int run(const Options& options) {
         fmt::print(stderr, "command-bridge: {} exists and is not a folder\n", options.data_dir.string());
         return 1;
     }
+    // Read before anything could replace the file, as the program does.
+    std::error_code unread;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe", unread).string();
     startup::Terminal terminal(startup::TerminalOptions{
         .data_folder = options.data_dir,
         .background_services = true,
         .vendor = std::make_shared<VendorClient>(options.vendor_url),
         .pin_work = options.pin_cost ? std::optional(user_service::PinWork{.cost = *options.pin_cost})
                                      : std::nullopt,
-        // The bridge does not start itself again: it says so, and the test
-        // that wants the next start starts a new bridge over the same folder.
-        .relaunch = []() -> std::expected<void, std::string> {
+        // Unless asked to start itself again, the bridge only says so, and the
+        // test that wants the next start starts a new bridge over the same folder.
+        .relaunch = [&options, program]() -> std::expected<void, std::string> {
             fmt::print(stdout, "command-bridge: restart requested\n");
             std::fflush(stdout);
-            return {};
+            if (!options.restart_in_place) return {};
+            return std::unexpected(platform::restart_in_place(program, options.arguments));
         },
         .lan_server = options.lan_port ? std::optional(network::ServerOptions{.address = "127.0.0.1",
                                                                                .port = *options.lan_port})
@@ -493,11 +514,9 @@ int run(const Options& options) {
     asio::io_context context;
     tcp::acceptor acceptor(context);
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), options.port);
-    beast::error_code error;
-    acceptor.open(endpoint.protocol(), error);
-    if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
-    if (!error) acceptor.bind(endpoint, error);
-    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    // Close-on-exec and reusable as the program's own listener: a bridge that
+    // starts itself again listens on the same port at once.
+    beast::error_code error = network::open_listener(acceptor, endpoint);
     if (error) {
         fmt::print(stderr, "command-bridge: cannot listen on 127.0.0.1:{}: {}\n", options.port, error.message());
         return 1;
@@ -508,7 +527,7 @@ int run(const Options& options) {
     std::atomic<int> open_connections = 0;
     for (;;) {
         tcp::socket socket(context);
-        acceptor.accept(socket, error);
+        error = network::accept_close_on_exec(acceptor, socket);
         if (error) {
             fmt::print(stderr, "command-bridge: accept failed: {}\n", error.message());
             continue;

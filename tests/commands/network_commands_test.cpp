@@ -4,9 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "commands/area_command_test_support.hpp"
+#include "commands/terminal_host.hpp"
 #include "services/device_service.hpp"
 
 namespace shop::commands {
@@ -62,10 +66,32 @@ TEST_F(NetworkCommandsTest, OnlyAnOwnerPairsAndRevokesWhileTheAddressIsOpen) {
     // A machine without a route has no address to give; either way the port is the server's.
     const json::Reply info = call("get_local_network_info", "{}");
     if (info.ok) {
-        EXPECT_THAT(info.text, MatchesRegex(R"(\{"ip":"[0-9.]+","port":8420\})"));
+        EXPECT_THAT(info.text, MatchesRegex(R"(\{"ip":"[0-9.]+","port":8420,"server_error":null\})"));
     } else {
         EXPECT_THAT(info.text, HasSubstr("(os error "));
     }
+}
+
+// A primary whose network server could not bind its port.
+class ServerlessHost final : public TerminalHost {
+public:
+    std::expected<std::filesystem::path, std::string> config_folder() const override { return std::filesystem::path("/nowhere"); }
+    std::expected<void, std::string> init_primary_terminal() override { return {}; }
+    std::optional<std::string> local_network_failure() const override {
+        return "failed to bind local network port: Address already in use";
+    }
+};
+
+TEST_F(NetworkCommandsTest, TheAddressComesWithTheReasonTheServerIsNotRunning) {
+    ServerlessHost host;
+    Dispatcher dispatcher(CommandTable::window(), {}, &host);
+    const auto answer = dispatcher.dispatch("get_local_network_info", state_.get(), Caller::window(), testing::arguments("{}"));
+    ASSERT_TRUE(answer.found);
+    // Without a route there is no address to show either way.
+    if (!answer.reply.ok) GTEST_SKIP() << answer.reply.text;
+    EXPECT_THAT(answer.reply.text,
+                MatchesRegex(R"(\{"ip":"[0-9.]+","port":8420,"server_error":"failed to bind local network port: )"
+                             R"(Address already in use"\})"));
 }
 
 }  // namespace

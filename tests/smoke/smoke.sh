@@ -6,8 +6,9 @@
 #       browser storage from one run to the next
 #   smoke.sh window VELMOR X11_WINDOW_PROBE
 #       the program's window on a first run (no role file: no database) and
-#       on a primary (database opened, page drawn); it opens no larger than
-#       the screen; closing it exits 0
+#       on a primary (database opened, page drawn, the web engine's helpers
+#       holding none of its sockets); it opens no larger than the screen;
+#       closing it exits 0
 #   smoke.sh signin VELMOR X11_WINDOW_PROBE COMMAND_BRIDGE
 #       a shop set up through the command bridge (primary role, business name,
 #       first owner with PIN 123456); the program shows the PIN screen, the
@@ -182,10 +183,38 @@ window_case() {
     fail "the window looks blank (${colours:-no} colours)"
   fi
   keep_picture "$picture" primary-window.ppm
+  check_children_hold_no_sockets "$pid"
   "$probe" close "$title" --timeout 5 || fail "could not ask the window to close"
   wait_for_exit "$pid" 30
   if [[ $exit_status == 0 ]]; then pass "exit status 0 after the window closed"; else fail "exit status $exit_status"; fi
   [[ $failures == 0 ]] || show_log "$scratch/second.log"
+}
+
+# The sockets process $1 holds, one "socket:[inode]" a line.
+sockets_of() {
+  local fd
+  for fd in /proc/"$1"/fd/*; do readlink "$fd" 2>/dev/null || true; done | grep '^socket:' | sort -u || true
+}
+
+# The web engine's helper processes run beside the window; none of them may
+# hold one of the program's own sockets (its network listener above all),
+# or a restart of the program finds its port taken.
+check_children_hold_no_sockets() {
+  local pid=$1 children child shared own
+  own=$(sockets_of "$pid")
+  children=$(ps -o pid= --ppid "$pid" | tr -d ' ' || true)
+  if [[ -z $children ]]; then
+    fail "the window runs no helper processes to look at"
+    return
+  fi
+  for child in $children; do
+    shared=$(comm -12 <(echo "$own") <(sockets_of "$child"))
+    if [[ -z $shared ]]; then
+      pass "helper $(cat /proc/"$child"/comm 2>/dev/null) holds none of the program's sockets"
+    else
+      fail "helper $(cat /proc/"$child"/comm 2>/dev/null) holds the program's sockets: $shared"
+    fi
+  done
 }
 
 signin_case() {

@@ -5,7 +5,11 @@
 // the pending panic log lives.
 #include "startup/terminal.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -465,6 +469,78 @@ TEST_F(TerminalTest, ConcurrentInitialisationsBuildOneState) {
     ASSERT_NE(seen[0], nullptr);
     for (const auto& state : seen) EXPECT_EQ(state, seen[0]);
     EXPECT_EQ(reports_of(*seen[0]), std::vector<std::string>{"panic | crash | src/a.cpp:1:1 | (none)"});
+}
+
+// ---- The network server and the restart -------------------------------------------
+
+// A loopback socket on `port`, listening or only bound; -1 when the port is taken.
+int take_port(std::uint16_t port, bool listening) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        (listening && ::listen(fd, 1) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool port_is_free(std::uint16_t port) {
+    const int fd = take_port(port, false);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
+std::uint16_t unused_port() {
+    const int fd = take_port(0, false);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(TerminalTest, TheRestartStartsWithThePortFreeAndAFailedOneServesAgain) {
+    write_primary_role();
+    const std::uint16_t port = unused_port();
+    std::vector<bool> free_at_restart;
+    TerminalOptions with_server = options();
+    with_server.lan_server = network::ServerOptions{.address = "127.0.0.1", .port = port};
+    with_server.relaunch = [&]() -> std::expected<void, std::string> {
+        free_at_restart.push_back(port_is_free(port));
+        return std::unexpected(std::string("execv failed"));
+    };
+    Terminal terminal(std::move(with_server));
+    ASSERT_TRUE(terminal.check_terminal_setup());
+    EXPECT_FALSE(port_is_free(port));
+
+    EXPECT_EQ(terminal.relaunch(), std::unexpected(std::string("execv failed")));
+    EXPECT_EQ(free_at_restart, std::vector<bool>{true});
+    EXPECT_FALSE(port_is_free(port)) << "serving again after the restart failed";
+    EXPECT_EQ(terminal.local_network_failure(), std::nullopt);
+}
+
+TEST_F(TerminalTest, APortThatCannotBeBoundIsKeptAsTheReasonSecondariesCannotConnect) {
+    write_primary_role();
+    const int taken = take_port(unused_port(), true);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    TerminalOptions with_server = options();
+    with_server.lan_server = network::ServerOptions{.address = "127.0.0.1", .port = ntohs(address.sin_port)};
+    Terminal terminal(std::move(with_server));
+    ASSERT_TRUE(terminal.check_terminal_setup()) << "the window and the commands go on";
+    EXPECT_EQ(terminal.local_network_failure(), "failed to bind local network port: Address already in use");
+    EXPECT_NE(read_file(panic_log()).find("failed to bind local network port: Address already in use"),
+              std::string::npos)
+        << "an error report at the next start";
+    ::close(taken);
 }
 
 }  // namespace

@@ -3,12 +3,19 @@
 // failed request and their texts, and the process's shared client.
 #include "vendor/vendor_client.hpp"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -83,6 +90,34 @@ TEST(VendorClient, AServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(status.error().kind, RequestFailure::Kind::Timeout);
     EXPECT_EQ(describe_request_error(status.error()), timeout_text);
     EXPECT_EQ(stub.requests().size(), 1U);
+}
+
+// No process the program starts, nor its own restart, may take over a
+// connection to the vendor's server.
+TEST(VendorClient, ItsConnectionIsClosedOnExec) {
+    StubServer stub;
+    stub.answer_with({StubServer::no_answer});
+    const VendorClient client(stub.url(), std::chrono::seconds(1), std::chrono::seconds(1));
+    auto sent = std::async(std::launch::async, [&] { return client.post_json("/api/bug-reports", json::Object{}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (stub.requests().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(stub.requests().size(), 1U);
+    // The client's end is the socket whose peer is the stub.
+    std::vector<int> flags;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == stub.port()) {
+            flags.push_back(::fcntl(fd, F_GETFD));
+        }
+    }
+    ASSERT_EQ(flags.size(), 1U);
+    EXPECT_NE(flags[0] & FD_CLOEXEC, 0);
+    EXPECT_FALSE(sent.get());
 }
 
 TEST(VendorClient, AnyOtherFailureIsShownWithLibcurlsOwnDescription) {

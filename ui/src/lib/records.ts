@@ -30,6 +30,9 @@ export type SecondaryConfigInput = SaveSecondaryConfigInput;
 export interface LocalNetworkInfo {
   ip: string;
   port: number;
+  // Why the network server is not running (its port could not be bound), or
+  // null while it serves.
+  server_error: string | null;
 }
 
 export interface AuthorizedDevice {

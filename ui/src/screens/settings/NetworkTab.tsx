@@ -70,13 +70,15 @@ function PrimaryNetwork() {
                 Try again
               </Button>
             </div>
+          ) : info.data?.server_error ? (
+            <ServerNotRunning error={info.data.server_error} />
           ) : (
             <p className="font-mono text-2xl" data-testid="network-address-text">
               {info.data ? `${info.data.ip}:${info.data.port}` : "Loading…"}
             </p>
           )}
         </div>
-        <Button variant="outline" size="sm" disabled={!info.data} onClick={copy}>
+        <Button variant="outline" size="sm" disabled={!info.data || !!info.data.server_error} onClick={copy}>
           {copied ? <Check className="size-4" /> : <Copy className="size-4" />}
           {copied ? "Copied" : "Copy"}
         </Button>
@@ -92,6 +94,19 @@ function PrimaryNetwork() {
         <p className="text-sm text-muted-foreground">Only an owner can pair new devices and revoke them.</p>
       )}
     </section>
+  );
+}
+
+// In place of an address that nobody answers.
+function ServerNotRunning({ error }: { error: string }) {
+  return (
+    <div className="space-y-1" role="alert" data-testid="network-server-down">
+      <p className="font-semibold text-destructive">Other registers cannot connect to this one</p>
+      <p className="text-sm">The network server did not start: {error}</p>
+      <p className="text-sm text-muted-foreground">
+        Close Velmor and open it again. If this stays, another program on this computer is using port 8420.
+      </p>
+    </div>
   );
 }
 

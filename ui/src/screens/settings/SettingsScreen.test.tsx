@@ -457,7 +457,24 @@ describe("the Local Network tab", () => {
   });
 
   beforeEach(() => {
-    answers.set("get_local_network_info", () => ({ ip: "192.168.1.20", port: 8420 }));
+    answers.set("get_local_network_info", () => ({ ip: "192.168.1.20", port: 8420, server_error: null }));
+  });
+
+  it("says why no register can connect when the network server did not start, in place of the address", async () => {
+    answers.set("get_local_network_info", () => ({
+      ip: "192.168.1.20",
+      port: 8420,
+      server_error: "failed to bind local network port: Address already in use",
+    }));
+    answers.set("list_authorized_devices", () => []);
+    await openSettings();
+    openTab("Local Network");
+    const down = await screen.findByTestId("network-server-down");
+    expect(down.textContent).toContain("Other registers cannot connect to this one");
+    expect(down.textContent).toContain("failed to bind local network port: Address already in use");
+    expect(screen.queryByTestId("network-address-text")).toBeNull();
+    expect(screen.queryByText("192.168.1.20:8420")).toBeNull();
+    expect((screen.getByRole("button", { name: "Copy" }) as HTMLButtonElement).disabled).toBe(true);
   });
 
   it.each([
@@ -521,7 +538,7 @@ describe("the Local Network tab", () => {
     expect(address.queryByText("Loading…")).toBeNull();
     expect((address.getByRole("button", { name: "Copy" }) as HTMLButtonElement).disabled).toBe(true);
 
-    answers.set("get_local_network_info", () => ({ ip: "192.168.1.20", port: 8420 }));
+    answers.set("get_local_network_info", () => ({ ip: "192.168.1.20", port: 8420, server_error: null }));
     fireEvent.click(address.getByRole("button", { name: "Try again" }));
     expect(await address.findByText("192.168.1.20:8420")).toBeTruthy();
     expect(address.queryByRole("alert")).toBeNull();
