@@ -50,6 +50,8 @@ struct LanRequest {
     std::string body{};
     // The body went past max_body_bytes; `body` then holds nothing.
     bool body_too_large = false;
+    // The client's IP address as text; empty when it could not be told.
+    std::string peer_address{};
 
     // The first header of that name, compared without regard to case.
     [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const;

@@ -3,6 +3,9 @@
 // the levels.
 #include "network/lan_invoke.hpp"
 
+#include <cstdint>
+#include <memory>
+
 #include <fmt/format.h>
 
 #include "commands/dispatcher.hpp"
@@ -27,10 +30,38 @@ LanResponse invalid_body(std::string_view message) {
     return text_response(400, fmt::format("invalid request body: {}", message));
 }
 
+// A try the throttle granted. It is settled by the check's outcome; a check
+// that never ran counts as a wrong PIN, so the try is never lost.
+class HeldTry {
+public:
+    HeldTry(const LanState& state, std::int64_t device_id) : state_(state), device_id_(device_id) {}
+    HeldTry(const HeldTry&) = delete;
+    HeldTry& operator=(const HeldTry&) = delete;
+    ~HeldTry() {
+        if (!settled_) state_.logins->wrong_pin(device_id_, state_.app->clock->now());
+    }
+
+    void settle(bool right) {
+        settled_ = true;
+        if (right) state_.logins->right_pin(device_id_);
+        else state_.logins->wrong_pin(device_id_, state_.app->clock->now());
+    }
+
+private:
+    const LanState& state_;
+    std::int64_t device_id_;
+    bool settled_ = false;
+};
+
+LanResponse answer_of(const json::Reply& reply) {
+    if (!reply.ok) return text_response(400, reply.text);
+    return json_response(reply.text);
+}
+
 }  // namespace
 
-LanResponse lan_invoke(const LanState& state, const AdmittedDevice& device, std::string_view command,
-                       std::string_view body) {
+LanAnswer lan_invoke(const LanState& state, const AdmittedDevice& device, std::string_view command,
+                     std::string_view body) {
     if (command == "ping") return json_response("true");
     if (command == "get_app_version") return json_response(json::quote(state.version));
 
@@ -41,22 +72,22 @@ LanResponse lan_invoke(const LanState& state, const AdmittedDevice& device, std:
     auto arguments = (*row->read)(body);
     if (!arguments) return invalid_body(arguments.error());
 
-    const bool login = command == "login";
-    const auto now = state.app->clock->now();
-    if (login) {
-        if (auto refusal = state.logins->refusal(device.device.id, now)) return text_response(400, std::move(*refusal));
-    }
     const Caller caller = Caller::device(device_service::token_digest(device.token), device.device.id);
-    const json::Reply reply = network_dispatcher().run_read(*row->window, state.app.get(), caller, *arguments);
-    if (login) {
-        if (reply.ok) {
-            state.logins->right_pin(device.device.id);
-        } else {
-            state.logins->wrong_pin(device.device.id, now);
-        }
+    if (command != "login") {
+        return answer_of(network_dispatcher().run_read(*row->window, state.app.get(), caller, *arguments));
     }
-    if (!reply.ok) return text_response(400, reply.text);
-    return json_response(reply.text);
+
+    // The try is taken before the PIN is checked: of logins sent at once, no
+    // more are checked than the device has tries left.
+    if (auto refusal = state.logins->take_try(device.device.id, state.app->clock->now())) {
+        return text_response(400, std::move(*refusal));
+    }
+    auto held = std::make_shared<HeldTry>(state, device.device.id);
+    return PinCheck([&state, window = row->window, caller, arguments = std::move(*arguments), held] {
+        const json::Reply reply = network_dispatcher().run_read(*window, state.app.get(), caller, arguments);
+        held->settle(reply.ok);
+        return answer_of(reply);
+    });
 }
 
 }  // namespace shop::network

@@ -43,8 +43,8 @@ std::optional<std::string_view> command_segment(std::string_view path) {
     return segment;
 }
 
-LanResponse invoke_route(const LanState& state, const LanRequest& request, std::string_view segment,
-                         const AdmittedDevice* admitted) {
+LanAnswer invoke_route(const LanState& state, const LanRequest& request, std::string_view segment,
+                       const AdmittedDevice* admitted) {
     std::optional<AdmittedDevice> checked;
     if (admitted == nullptr) {
         auto outcome = require_device_token(state, request);
@@ -61,7 +61,7 @@ LanResponse invoke_route(const LanState& state, const LanRequest& request, std::
     return lan_invoke(state, *admitted, *command, request.body);
 }
 
-LanResponse routed(const LanState& state, const LanRequest& request, const AdmittedDevice* admitted) {
+LanAnswer routed(const LanState& state, const LanRequest& request, const AdmittedDevice* admitted) {
     const std::string_view path = request.path();
     if (path == "/pair") {
         if (request.method != "POST") return method_not_allowed("POST");
@@ -73,6 +73,23 @@ LanResponse routed(const LanState& state, const LanRequest& request, const Admit
     }
     if (const auto segment = command_segment(path)) return invoke_route(state, request, *segment, admitted);
     return empty_response(404);
+}
+
+// What a handler throws is a crash of that request alone.
+template <typename Handle>
+auto guarded(const LanRequest& request, Handle&& handle) -> decltype(handle()) {
+    try {
+        return handle();
+    } catch (...) {
+        platform::record_task_failure(fmt::format("local network request {} {}", request.method, request.path()),
+                                      std::current_exception());
+        return text_response(500, "internal error");
+    }
+}
+
+LanAnswer answer_of(const LanState& state, const LanRequest& request, const AdmittedDevice* admitted) {
+    if (request.method == "OPTIONS") return preflight();
+    return guarded(request, [&]() -> LanAnswer { return routed(state, request, admitted); });
 }
 
 }  // namespace
@@ -101,16 +118,24 @@ std::variant<AdmittedDevice, LanResponse> admit_device(const LanState& state, co
 }
 
 LanResponse route_lan_request(const LanState& state, const LanRequest& request, const AdmittedDevice* admitted) {
-    if (request.method == "OPTIONS") return finish_lan_response(request, preflight());
-    LanResponse response;
-    try {
-        response = routed(state, request, admitted);
-    } catch (...) {
-        platform::record_task_failure(fmt::format("local network request {} {}", request.method, request.path()),
-                                      std::current_exception());
-        response = text_response(500, "internal error");
+    LanAnswer answer = answer_of(state, request, admitted);
+    if (auto* check = std::get_if<PinCheck>(&answer)) {
+        return finish_lan_response(request, guarded(request, [&] { return (*check)(); }));
     }
-    return finish_lan_response(request, std::move(response));
+    return finish_lan_response(request, std::get<LanResponse>(std::move(answer)));
+}
+
+void answer_lan_request(const LanState& state, LanRequest request, const AdmittedDevice* admitted,
+                        std::function<void(LanResponse)> deliver, platform::WorkerPool& pin_checks) {
+    LanAnswer answer = answer_of(state, request, admitted);
+    if (auto* response = std::get_if<LanResponse>(&answer)) {
+        deliver(finish_lan_response(request, std::move(*response)));
+        return;
+    }
+    pin_checks.submit("local network PIN check", [request = std::move(request), deliver = std::move(deliver),
+                                                  check = std::get<PinCheck>(std::move(answer))] {
+        deliver(finish_lan_response(request, guarded(request, [&] { return check(); })));
+    });
 }
 
 LanResponse finish_lan_response(const LanRequest& request, LanResponse response) {

@@ -9,12 +9,15 @@
 // check then does not run a second time.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <variant>
 
 #include "network/device_token_check.hpp"
 #include "network/lan_http.hpp"
 #include "network/lan_state.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace shop::network {
 
@@ -33,9 +36,19 @@ std::variant<AdmittedDevice, LanResponse> admit_device(const LanState& state, co
 
 // Never throws: a handler that fails unexpectedly gives 500 "internal error",
 // recorded as a crash of that request. With `admitted`, the token check of
-// the command route is taken as done and passed with that device.
+// the command route is taken as done and passed with that device. A login's
+// PIN check runs inline.
 LanResponse route_lan_request(const LanState& state, const LanRequest& request,
                               const AdmittedDevice* admitted = nullptr);
+
+// PIN checks that run at once, whatever the number of devices logging in.
+inline constexpr std::size_t pin_check_threads = 2;
+
+// The same answer handed to `deliver`: at once on the calling worker, or, for
+// a login's PIN check, from `pin_checks` once the check is done, so that slow
+// PIN checks never hold the workers the other devices' requests wait for.
+void answer_lan_request(const LanState& state, LanRequest request, const AdmittedDevice* admitted,
+                        std::function<void(LanResponse)> deliver, platform::WorkerPool& pin_checks);
 
 // The cross-origin headers and the HEAD rule, as every reply gets them.
 LanResponse finish_lan_response(const LanRequest& request, LanResponse response);

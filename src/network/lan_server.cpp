@@ -87,6 +87,10 @@ struct LanServer::Core {
     asio::io_context io;
     tcp::acceptor acceptor;
     std::vector<std::thread> io_threads;
+    // Logins' PIN checks, a few at a time. Declared between the context and
+    // the workers: a worker may still hand it a check, and the replies of
+    // both go to a context that still exists.
+    platform::WorkerPool pin_checks{pin_check_threads};
     // Declared after the context: the workers finish first, and a reply they
     // post goes to a context that still exists.
     RequestQueues queues;
@@ -114,6 +118,7 @@ public:
     // The queue of requests that no device token names: the token checks
     // themselves, pairing and the logo.
     [[nodiscard]] const std::string& address_client() const { return client_; }
+    [[nodiscard]] std::string address_text() const { return address_.to_string(); }
 
 private:
     LanServer::Core& core_;
@@ -348,6 +353,7 @@ private:
         if (!stream.may_run || stream.dispatched || stream.answered) return;
         if (!stream.remote_closed && !stream.request.body_too_large) return;
         stream.dispatched = true;
+        stream.request.peer_address = slot_->address_text();
         const std::string client =
             stream.admitted ? device_client(*stream.admitted) : slot_->address_client();
         auto keep = shared_from_this();
@@ -355,10 +361,13 @@ private:
         const bool queued = core_.queues.submit(
             client, stream.cancelled,
             [keep, stream_id, request = std::move(stream.request), admitted = std::move(admitted)]() mutable {
-                auto response = route_lan_request(*keep->core_.state, request, admitted ? &*admitted : nullptr);
-                asio::post(keep->stream_.get_executor(), [keep, stream_id, response = std::move(response)]() mutable {
-                    guarded("local network connection", [&] { keep->respond(stream_id, std::move(response)); });
-                });
+                auto deliver = [keep, stream_id](LanResponse response) {
+                    asio::post(keep->stream_.get_executor(), [keep, stream_id, response = std::move(response)]() mutable {
+                        guarded("local network connection", [&] { keep->respond(stream_id, std::move(response)); });
+                    });
+                };
+                answer_lan_request(*keep->core_.state, std::move(request), admitted ? &*admitted : nullptr,
+                                   std::move(deliver), keep->core_.pin_checks);
             });
         if (!queued) return refuse_stream(stream_id, stream);
         stream.in_flight = true;
@@ -694,6 +703,7 @@ private:
         stream_.expires_never();
         LanRequest request = std::move(head_);
         if (!request.body_too_large) request.body = std::move(parser_->get().body());
+        request.peer_address = slot_->address_text();
         const bool keep_alive = !request.body_too_large && parser_->get().keep_alive();
         const std::string client = admitted_ ? device_client(*admitted_) : slot_->address_client();
         auto keep = shared_from_this();
@@ -701,11 +711,14 @@ private:
         busy_head.method = request.method;
         const bool queued = core_.queues.submit(
             client, nullptr,
-            [keep, keep_alive, request = std::move(request), admitted = admitted_]() {
-                auto response = route_lan_request(*keep->core_.state, request, admitted ? &*admitted : nullptr);
-                asio::post(keep->stream_.get_executor(), [keep, keep_alive, response = std::move(response)]() mutable {
-                    guarded("local network connection", [&] { keep->write(std::move(response), keep_alive); });
-                });
+            [keep, keep_alive, request = std::move(request), admitted = admitted_]() mutable {
+                auto deliver = [keep, keep_alive](LanResponse response) {
+                    asio::post(keep->stream_.get_executor(), [keep, keep_alive, response = std::move(response)]() mutable {
+                        guarded("local network connection", [&] { keep->write(std::move(response), keep_alive); });
+                    });
+                };
+                answer_lan_request(*keep->core_.state, std::move(request), admitted ? &*admitted : nullptr,
+                                   std::move(deliver), keep->core_.pin_checks);
             });
         if (!queued) write(busy_response(busy_head), keep_alive);
     }

@@ -20,8 +20,12 @@ inline constexpr std::chrono::seconds longest_lockout{15 * 60};
 
 class LoginThrottle {
 public:
-    // The refusal while the device is locked out; none when it may try.
-    std::optional<std::string> refusal(std::int64_t device_id, Clock::TimePoint now) const;
+    // Takes one of the device's tries before its PIN is checked, so that
+    // logins sent at once cannot all be checked before the first wrong one
+    // is counted. The refusal while the device is locked out, or while as
+    // many checks are running as it has tries left; none when the try is
+    // taken, and then exactly one of wrong_pin or right_pin must follow.
+    std::optional<std::string> take_try(std::int64_t device_id, Clock::TimePoint now);
 
     // Five wrong PINs in a row lock the device out for 30 s; each later run
     // of five doubles the time, up to 15 minutes.
@@ -30,13 +34,19 @@ public:
     // The right PIN forgets the device's wrong ones.
     void right_pin(std::int64_t device_id);
 
+    // Tries taken, over all devices, whose check has not ended.
+    int checks_waiting() const;
+
 private:
     struct Record {
         int wrong_in_a_row = 0;
+        int checking = 0;  // tries taken whose PIN is still being checked
         int lockouts = 0;
         std::chrono::seconds lockout{0};
         std::optional<Clock::TimePoint> locked_until;
     };
+
+    static std::chrono::seconds next_lockout(const Record& record);
 
     mutable std::mutex mutex_;
     std::map<std::int64_t, Record> devices_;

@@ -74,7 +74,7 @@ LanResponse pair_device(const LanState& state, const LanRequest& request) {
 
     DebugLog& log = *state.app->debug_log;
     auto consumed = state.app->pairing_code->with_pending([&](PendingPairingCode& pending) {
-        auto outcome = device_service::consume_pairing_code(pending, offer->code);
+        auto outcome = device_service::consume_pairing_code(pending, offer->code, request.peer_address);
         // Written under the slot's lock: pairing code first, then the log.
         if (!outcome) {
             log.push(DebugLevel::Warn,

@@ -30,7 +30,7 @@ TEST_F(NetworkCommandsTest, ThePairingCodeIsSixDigitsAndReplacesTheEarlierOne) {
     const json::Reply second = call("generate_pairing_code", "{}");
     const std::string code = second.text.substr(1, 6);
     auto taken = state_->pairing_code->with_pending(
-        [&](PendingPairingCode& pending) { return device_service::consume_pairing_code(pending, code); });
+        [&](PendingPairingCode& pending) { return device_service::consume_pairing_code(pending, code, "10.0.0.2"); });
     EXPECT_TRUE(taken);
 }
 

@@ -6,9 +6,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <future>
+#include <latch>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "commands/authorization.hpp"
 #include "commands/command_table.hpp"
 #include "network/lan_command_table.hpp"
+#include "network/lan_router.hpp"
 #include "network/lan_test_support.hpp"
 
 namespace shop::network::testing {
@@ -313,6 +322,107 @@ TEST_P(LanInvoke, WrongPinsLockTheDeviceOutForLongerEachTime) {
         EXPECT_EQ(entry.message.find("999999"), std::string::npos);
         EXPECT_EQ(entry.message.find("333333"), std::string::npos);
     }
+}
+
+// Logins sent at once: each takes its try before its PIN is checked, so no
+// more are checked than the five a device has before the lock.
+TEST_P(LanInvoke, OfManyWrongLoginsAtOnceExactlyFivePinsAreChecked) {
+    constexpr int logins = 64;
+    LanRequest request{.method = "POST",
+                       .target = "/invoke/login",
+                       .headers = {{"authorization", "Bearer " + token_}},
+                       .body = R"({"pin":"999999"})"};
+    std::vector<std::string> answers(logins);
+    {
+        std::latch start(logins);
+        std::vector<std::jthread> devices;
+        for (int i = 0; i < logins; ++i) {
+            devices.emplace_back([&, i] {
+                start.arrive_and_wait();
+                answers[static_cast<std::size_t>(i)] = route_lan_request(*lan_, request).body;
+            });
+        }
+    }
+    const auto count = [&](std::string_view text) { return std::ranges::count(answers, text); };
+    EXPECT_EQ(count("invalid input: incorrect PIN"), 5);
+    EXPECT_EQ(count("too many wrong PINs — wait 30 seconds and try again"), logins - 5);
+    // And the device is locked out now, the right PIN not even looked at.
+    EXPECT_EQ(lan("login", R"({"pin":"333333"})").body, "too many wrong PINs — wait 30 seconds and try again");
+}
+
+// The staff as stored, but a PIN check's list of hashes waits until the
+// gate opens.
+class GatedUsers : public UserRepository {
+public:
+    GatedUsers(std::shared_ptr<UserRepository> users, std::shared_future<void> gate)
+        : users_(std::move(users)), gate_(std::move(gate)) {}
+
+    Result<std::int64_t> create_user(const std::string& name, const std::string& pin_hash, UserRole role) override {
+        return users_->create_user(name, pin_hash, role);
+    }
+    Result<std::vector<User>> list_users() override { return users_->list_users(); }
+    Result<std::optional<User>> get_user(std::int64_t id) override { return users_->get_user(id); }
+    Result<std::vector<UserWithPin>> list_active_users_with_pin() override {
+        gate_.wait();
+        return users_->list_active_users_with_pin();
+    }
+    Result<void> deactivate_user(std::int64_t id) override { return users_->deactivate_user(id); }
+    Result<bool> has_users_with_pin() override { return users_->has_users_with_pin(); }
+    Result<std::optional<UserWithPin>> get_user_with_pin(std::int64_t id) override {
+        return users_->get_user_with_pin(id);
+    }
+    Result<void> reactivate_user(std::int64_t id, const std::string& pin_hash) override {
+        return users_->reactivate_user(id, pin_hash);
+    }
+
+private:
+    std::shared_ptr<UserRepository> users_;
+    std::shared_future<void> gate_;
+};
+
+// A login waits for its PIN check on a pool of its own, not on a worker, so
+// devices whose logins are stuck do not hold up another device's requests.
+TEST_P(LanInvoke, LoginsWaitingForTheirPinCheckHoldUpNoOtherDevice) {
+    constexpr int stuck_devices = 8;  // twice the server's workers
+    std::vector<std::string> tokens;
+    for (int i = 0; i < stuck_devices; ++i) tokens.push_back(pair_device(fmt::format("Till {}", 10 + i)));
+    const std::string other = pair_device("Till 3");
+    std::vector<long> statuses(stuck_devices);
+    std::promise<void> open;
+    const auto stored = state_->users;
+    state_->users = std::make_shared<GatedUsers>(stored, open.get_future().share());
+    {
+        std::vector<std::jthread> logins;
+        // Opened before the logins are joined, whatever happens in between.
+        struct OpenOnExit {
+            std::promise<void>& gate;
+            ~OpenOnExit() { gate.set_value(); }
+        } const opens{open};
+        for (int i = 0; i < stuck_devices; ++i) {
+            logins.emplace_back([&, i] {
+                const auto device = static_cast<std::size_t>(i);
+                CurlClient client(GetParam());
+                const Call login{.path = "/invoke/login",
+                                 .body = R"({"pin":"999999"})",
+                                 .headers = {"Authorization: Bearer " + tokens[device]}};
+                statuses[device] = client.send(server_->port(), login).status;
+            });
+        }
+        // Every login has been read and waits for its check...
+        while (lan_->logins->checks_waiting() < stuck_devices) std::this_thread::yield();
+        // ...and the pings of another device still get through, each on a
+        // fresh connection.
+        for (int ping = 0; ping < 20; ++ping) {
+            CurlClient client(GetParam());
+            const Reply reply = client.send(
+                server_->port(), {.path = "/invoke/ping", .headers = {"Authorization: Bearer " + other}});
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_EQ(reply.body, "true");
+        }
+        EXPECT_EQ(lan_->logins->checks_waiting(), stuck_devices);
+    }
+    state_->users = stored;
+    EXPECT_EQ(statuses, std::vector<long>(stuck_devices, 400));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lan, LanInvoke, ::testing::Values(Protocol::Http1, Protocol::Http2), protocol_name);

@@ -220,21 +220,49 @@ TEST_P(Pairing, RefusesBadBodiesBeforeTheCodeIsLookedAt) {
     EXPECT_EQ(pair(offer("Till", code), {"Content-Type: application/merchant+json; charset=utf-8"}).status, 200);
 }
 
-TEST_P(Pairing, FiveWrongCodesVoidTheCode) {
+// Five wrong codes stop the address that sent them, not the code: the owner's
+// device on another address still pairs with it. On loopback the sender binds
+// 127.0.0.2 while the owner's device uses 127.0.0.1.
+TEST_P(Pairing, FiveWrongCodesStopTheirAddressAndLeaveTheCodeToOthers) {
     const std::string code = new_code();
     const std::string wrong = code == "000000" ? "000001" : "000000";
+    const auto pair_from = [&](const std::string& address, const std::string& offered) {
+        return send({.path = "/pair", .body = offer("Till", offered), .headers = {json_type}, .local_address = address});
+    };
     for (int attempt = 1; attempt <= 5; ++attempt) {
         SCOPED_TRACE(attempt);
-        const Reply refused = pair(offer("Till", attempt == 1 ? " " + code : wrong));
+        const Reply refused = pair_from("127.0.0.2", attempt == 1 ? " " + code : wrong);
         EXPECT_EQ(refused.status, 401);
         EXPECT_EQ(refused.body, "invalid input: invalid or expired pairing code");
         EXPECT_EQ(log_messages().back(),
                   "pairing attempt from 'Till' rejected — invalid input: invalid or expired pairing code");
     }
-    EXPECT_EQ(pair(offer("Till", code)).status, 401);
+    // That address is refused even the right code, however often it tries...
+    for (int attempt = 0; attempt < 30; ++attempt) EXPECT_EQ(pair_from("127.0.0.2", code).status, 401);
+    EXPECT_TRUE(state_->pairing_code->has_pending_code());
+    // ...and the owner's device pairs with it.
+    EXPECT_EQ(pair_from("127.0.0.1", code).status, 200);
+}
+
+TEST_P(Pairing, TwentyWrongCodesInAllVoidTheCode) {
+    const std::string code = new_code();
+    const std::string wrong = code == "000000" ? "000001" : "000000";
+    for (int sender = 2; sender <= 5; ++sender) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const auto address = fmt::format("127.0.0.{}", sender);
+            EXPECT_EQ(send({.path = "/pair", .body = offer("Till", wrong), .headers = {json_type},
+                            .local_address = address})
+                          .status,
+                      401);
+        }
+    }
     EXPECT_FALSE(state_->pairing_code->has_pending_code());
-    // A new code starts a new count.
-    EXPECT_EQ(pair(offer("Till", new_code())).status, 200);
+    EXPECT_EQ(pair(offer("Till", code)).status, 401);
+    // The owner's next code works, from any of those addresses too.
+    EXPECT_EQ(send({.path = "/pair", .body = offer("Till", new_code()), .headers = {json_type},
+                    .local_address = "127.0.0.2"})
+                  .status,
+              200);
 }
 
 TEST_P(Pairing, NamesAreStoredWithoutControlCharactersAndCut) {

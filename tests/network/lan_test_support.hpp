@@ -49,6 +49,7 @@ struct Call {
     std::string path{};
     std::string body{};
     std::vector<std::string> headers{};  // "Name: value"
+    std::string local_address{};          // the client's own address, when not the system's choice
 };
 
 class CurlClient {
@@ -73,6 +74,8 @@ public:
         // This libcurl breaks an HTTP/2 connection with prior knowledge when
         // it reuses it, so each HTTP/2 call opens its own.
         if (protocol_ == Protocol::Http2) curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        const std::string interface = "host!" + call.local_address;
+        if (!call.local_address.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, interface.c_str());
         if (std::getenv("LAN_TEST_VERBOSE") != nullptr) curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
         if (call.method == "HEAD") {
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);

@@ -8,6 +8,7 @@ void PendingPairingCode::clear() {
     if (code && !code->empty()) sodium_memzero(code->data(), code->size());
     code.reset();
     wrong_attempts = 0;
+    wrong_by_address.clear();
 }
 
 PairingCodeSlot::~PairingCodeSlot() { pending_.clear(); }

@@ -2,6 +2,7 @@
 // command that makes it and the local-network handler that consumes it.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,13 +10,19 @@
 
 namespace shop {
 
-// After this many wrong offers the code is void, so a million codes cannot
-// be walked through from the network.
-inline constexpr int max_wrong_pairing_attempts = 5;
+// After this many wrong offers in all the code is void, so a million codes
+// cannot be walked through from the network.
+inline constexpr int max_wrong_pairing_attempts = 20;
+// An address that has offered this many wrong codes is refused for the rest
+// of the code's life, unheard: one sender can neither guess the code nor,
+// by voiding it, keep the owner from pairing.
+inline constexpr int max_wrong_pairing_attempts_per_address = 5;
 
 struct PendingPairingCode {
     std::optional<std::string> code;
     int wrong_attempts = 0;
+    // By sender address; no more entries than wrong_attempts.
+    std::map<std::string, int, std::less<>> wrong_by_address;
 
     // Wipes the code's bytes before letting it go.
     void clear();

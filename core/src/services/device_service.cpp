@@ -46,8 +46,14 @@ std::string token_digest(std::string_view token) {
     return std::string(hex.data(), crypto_hash_sha256_BYTES * 2);
 }
 
-Result<void> consume_pairing_code(PendingPairingCode& pending, std::string_view offered_code) {
+Result<void> consume_pairing_code(PendingPairingCode& pending, std::string_view offered_code,
+                                  std::string_view sender_address) {
     if (!pending.code) return invalid_input("invalid or expired pairing code");
+    const auto sender = pending.wrong_by_address.find(sender_address);
+    // Not even compared, and not counted towards voiding the code.
+    if (sender != pending.wrong_by_address.end() && sender->second >= max_wrong_pairing_attempts_per_address) {
+        return invalid_input("invalid or expired pairing code");
+    }
     const std::string& code = *pending.code;
     // The length is public (always six digits); only the bytes need a
     // comparison whose time does not depend on where they differ.
@@ -57,6 +63,8 @@ Result<void> consume_pairing_code(PendingPairingCode& pending, std::string_view 
         pending.clear();
         return {};
     }
+    if (sender == pending.wrong_by_address.end()) pending.wrong_by_address.emplace(sender_address, 1);
+    else ++sender->second;
     ++pending.wrong_attempts;
     if (pending.wrong_attempts >= max_wrong_pairing_attempts) pending.clear();
     return invalid_input("invalid or expired pairing code");

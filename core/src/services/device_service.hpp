@@ -40,8 +40,10 @@ std::string token_digest(std::string_view token);
 // Call with the slot's lock held (PairingCodeSlot::with_pending). Accepts only
 // the same bytes at the same length, compared in constant time, and then
 // removes the code. A wrong offer leaves the code in place until the
-// max_wrong_pairing_attempts-th, which voids it.
-Result<void> consume_pairing_code(PendingPairingCode& pending, std::string_view offered_code);
+// max_wrong_pairing_attempts-th in all, which voids it; a sender address with
+// max_wrong_pairing_attempts_per_address wrong offers is refused unheard.
+Result<void> consume_pairing_code(PendingPairingCode& pending, std::string_view offered_code,
+                                  std::string_view sender_address);
 
 // The name is cleaned (clean_device_name) and refused when blank; the digest of
 // the token is stored with it. Returns the new device id.

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_authorized_device_repository.hpp"
@@ -36,8 +37,9 @@ TEST(DeviceServicePairingCode, OnlyTheExactPendingCodeIsAccepted) {
         {"empty", "", false},
     };
     for (const auto& c : cases) {
-        PendingPairingCode pending{"012345", 0};
-        auto result = device_service::consume_pairing_code(pending, c.offered);
+        PendingPairingCode pending;
+        pending.code = "012345";
+        auto result = device_service::consume_pairing_code(pending, c.offered, "192.168.1.20");
         if (c.accepted) {
             EXPECT_TRUE(result.has_value()) << c.name;
             EXPECT_FALSE(pending.code.has_value()) << c.name << ": a code serves one pairing";
@@ -52,7 +54,8 @@ TEST(DeviceServicePairingCode, OnlyTheExactPendingCodeIsAccepted) {
 TEST(DeviceServicePairingCode, NothingPendingRefusesEveryOffer) {
     PendingPairingCode pending;
     for (const char* offered : {"000000", "", "123456"}) {
-        EXPECT_EQ(device_service::consume_pairing_code(pending, offered).error(), wrong_code) << offered;
+        EXPECT_EQ(device_service::consume_pairing_code(pending, offered, "192.168.1.20").error(), wrong_code)
+            << offered;
     }
     EXPECT_FALSE(pending.code.has_value());
 }
@@ -61,37 +64,90 @@ TEST(DeviceServicePairingCode, AcceptedCodeCannotPairTwice) {
     PairingCodeSlot slot;
     slot.replace("424242");
     auto offer = [&](const char* code) {
-        return slot.with_pending([&](PendingPairingCode& p) { return device_service::consume_pairing_code(p, code); });
+        return slot.with_pending(
+            [&](PendingPairingCode& p) { return device_service::consume_pairing_code(p, code, "192.168.1.20"); });
     };
     EXPECT_TRUE(offer("424242").has_value());
     EXPECT_FALSE(slot.has_pending_code());
     EXPECT_EQ(offer("424242").error(), wrong_code);
 }
 
-TEST(DeviceServicePairingCode, WrongAttemptsVoidTheCodeOnTheFifth) {
-    for (int wrong = 0; wrong <= max_wrong_pairing_attempts + 1; ++wrong) {
+// Wrong offers from one address stop that address after its fifth; the code
+// is void only after the twentieth in all, so one sender cannot keep the
+// owner from pairing.
+TEST(DeviceServicePairingCode, WrongOffersStopTheirAddressAtFiveAndVoidTheCodeAtTwentyInAll) {
+    const struct {
+        std::string name;
+        std::vector<std::pair<std::string, int>> wrong;  // address, wrong offers in a row
+        std::string pairing_address;
+        bool pairs;
+    } cases[] = {
+        {"no wrong offers", {}, "10.0.0.1", true},
+        {"four from the same address", {{"10.0.0.1", 4}}, "10.0.0.1", true},
+        {"five from the same address", {{"10.0.0.1", 5}}, "10.0.0.1", false},
+        {"five from another address", {{"10.0.0.9", 5}}, "10.0.0.1", true},
+        {"a thousand from another address", {{"10.0.0.9", 1000}}, "10.0.0.1", true},
+        {"nineteen from four addresses",
+         {{"10.0.0.2", 5}, {"10.0.0.3", 5}, {"10.0.0.4", 5}, {"10.0.0.5", 4}},
+         "10.0.0.1",
+         true},
+        {"twenty from four addresses",
+         {{"10.0.0.2", 5}, {"10.0.0.3", 5}, {"10.0.0.4", 5}, {"10.0.0.5", 5}},
+         "10.0.0.1",
+         false},
+        {"twenty, some from the pairing address",
+         {{"10.0.0.1", 3}, {"10.0.0.2", 5}, {"10.0.0.3", 5}, {"10.0.0.4", 5}, {"10.0.0.5", 2}},
+         "10.0.0.1",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         PairingCodeSlot slot;
         slot.replace("987654");
-        for (int i = 0; i < wrong; ++i) {
-            slot.with_pending([](PendingPairingCode& p) { return device_service::consume_pairing_code(p, "000000"); });
+        for (const auto& [address, times] : c.wrong) {
+            for (int i = 0; i < times; ++i) {
+                auto refused = slot.with_pending([&](PendingPairingCode& p) {
+                    return device_service::consume_pairing_code(p, "000000", address);
+                });
+                ASSERT_EQ(refused.error(), wrong_code);
+            }
         }
-        auto right = slot.with_pending(
-            [](PendingPairingCode& p) { return device_service::consume_pairing_code(p, "987654"); });
-        EXPECT_EQ(right.has_value(), wrong < max_wrong_pairing_attempts) << wrong << " wrong attempts first";
-        EXPECT_FALSE(slot.has_pending_code()) << wrong;
+        const auto offered = [&] {
+            return slot.with_pending([&](PendingPairingCode& p) {
+                return device_service::consume_pairing_code(p, "987654", c.pairing_address);
+            });
+        };
+        EXPECT_EQ(offered().has_value(), c.pairs);
+        // Paired, or refused for good: either way the code pairs no one now.
+        EXPECT_FALSE(offered().has_value());
     }
+}
+
+TEST(DeviceServicePairingCode, AStoppedAddressIsHeardAgainForTheNextCode) {
+    PairingCodeSlot slot;
+    slot.replace("987654");
+    const auto offer = [&](const std::string& code) {
+        return slot.with_pending(
+            [&](PendingPairingCode& p) { return device_service::consume_pairing_code(p, code, "10.0.0.9"); });
+    };
+    for (int i = 0; i < max_wrong_pairing_attempts_per_address; ++i) ASSERT_FALSE(offer("000000"));
+    EXPECT_FALSE(offer("987654")) << "stopped for the rest of this code's life";
+    EXPECT_TRUE(slot.has_pending_code()) << "but the code is still there for others";
+    slot.replace("123123");
+    EXPECT_TRUE(offer("123123"));
 }
 
 TEST(DeviceServicePairingCode, NewCodeStartsItsOwnCountAndVoidsTheOldOne) {
     PairingCodeSlot slot;
     auto offer = [&](const std::string& code) {
-        return slot.with_pending([&](PendingPairingCode& p) { return device_service::consume_pairing_code(p, code); });
+        return slot.with_pending(
+            [&](PendingPairingCode& p) { return device_service::consume_pairing_code(p, code, "10.0.0.7"); });
     };
     slot.replace("111111");
-    for (int i = 0; i < max_wrong_pairing_attempts - 1; ++i) ASSERT_FALSE(offer("999999").has_value());
+    for (int i = 0; i < max_wrong_pairing_attempts_per_address - 1; ++i) ASSERT_FALSE(offer("999999").has_value());
     auto second = device_service::generate_pairing_code(slot);
     ASSERT_TRUE(second.has_value());
-    for (int i = 0; i < max_wrong_pairing_attempts - 1; ++i) {
+    for (int i = 0; i < max_wrong_pairing_attempts_per_address - 1; ++i) {
         // A wrong offer must not happen to be the new code.
         ASSERT_FALSE(offer(*second == "111111" ? "222222" : "111111").has_value());
     }
@@ -106,7 +162,7 @@ TEST(DeviceServicePairingCode, OneCodeOfferedAtOnceFromManyThreadsPairsOnce) {
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&] {
             auto r = slot.with_pending(
-                [](PendingPairingCode& p) { return device_service::consume_pairing_code(p, "135790"); });
+                [](PendingPairingCode& p) { return device_service::consume_pairing_code(p, "135790", "10.0.0.3"); });
             if (r) ++accepted;
         });
     }
