@@ -190,7 +190,7 @@ TEST_F(UploaderTest, NothingIsSentOrMadeWhenNothingIsQueuedOrTheListingFails) {
     EXPECT_TRUE(stub.requests().empty());
     EXPECT_TRUE(reports.deletions().empty());
     // The identifier is made only for a pass that has something to send.
-    EXPECT_TRUE(settings.saves.empty());
+    EXPECT_TRUE(settings.identifier_saves.empty());
     EXPECT_EQ(reports.queued_ids(), id_range(1, 3));
 }
 
@@ -212,7 +212,7 @@ TEST_F(UploaderTest, TheFirstPassMakesTheIdentifierThatEveryLaterPassSends) {
     const auto requests = stub.requests();
     ASSERT_EQ(requests.size(), 2U);
     ASSERT_TRUE(settings.stored.device_identifier);
-    EXPECT_EQ(settings.saves.size(), 1U);
+    EXPECT_EQ(settings.identifier_saves.size(), 1U);
     for (const auto& request : requests) {
         EXPECT_EQ(request.json().find("device_identifier")->as_string(), *settings.stored.device_identifier);
     }

@@ -124,10 +124,14 @@ describe("a secondary terminal against a real primary", () => {
     primary = await startBridge({ lanPort, dataDir: primaryData });
     await lost.waitFor({ state: "detached", timeout: 9_000 });
     // Its session went with the primary's restart: the next read meets
-    // that, and the PIN login says so.
-    await page.getByRole("button", { name: "Manage", exact: true }).click();
-    await page.getByRole("menuitem", { name: "Products" }).click();
-    await login.text("The main terminal restarted, so you need to sign in again.").waitFor({ timeout: 15_000 });
+    // that, and the PIN login says so. The screens' own re-reads after the
+    // reconnection may meet it before the user's next step does.
+    const restartNotice = login.text("The main terminal restarted, so you need to sign in again.");
+    if (!(await restartNotice.isVisible())) {
+      await page.getByRole("button", { name: "Manage", exact: true }).click({ timeout: 5_000 }).catch(() => {});
+      await page.getByRole("menuitem", { name: "Products" }).click({ timeout: 5_000 }).catch(() => {});
+    }
+    await restartNotice.waitFor({ timeout: 15_000 });
     await login.signIn(staff.bookkeeper.pin);
     await shell.posMode().waitFor();
 
