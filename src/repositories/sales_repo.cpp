@@ -16,6 +16,7 @@
 #include "db/embedded_scripts.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
+#include "domain/repeated_checkout.hpp"
 #include "domain/stock_rules.hpp"
 #include "repositories/product_lookups.hpp"
 #include "repositories/sale_lookups.hpp"
@@ -52,9 +53,36 @@ Result<void> recheck_stock(Connection& connection, const std::vector<PricedSaleL
     return {};
 }
 
-Result<std::optional<std::int64_t>> sale_id_by_key(Connection& connection, const std::string& idempotency_key) {
-    return db::query_optional_row_sql(connection, "SELECT id FROM sales WHERE idempotency_key = ?1", {idempotency_key},
-                                      repositories::integer_column);
+Result<SaleLineItemInput> read_recorded_line(const Row& row) {
+    SaleLineItemInput item;
+    std::string location;
+    if (auto read = read_columns(row, item.product_id, item.qty, location); !read) return std::unexpected(read.error());
+    auto parsed = enum_from_text<FulfillmentLocation>(location);
+    if (!parsed) return repository_error(fmt::format("unknown fulfillment location: {}", location));
+    item.fulfillment_location = *parsed;
+    return item;
+}
+
+Result<std::optional<RecordedOrder>> recorded_order_by_key(Connection& connection,
+                                                          const std::string& idempotency_key) {
+    auto sale_id = db::query_optional_row_sql(connection, "SELECT id FROM sales WHERE idempotency_key = ?1",
+                                              {idempotency_key}, repositories::integer_column);
+    if (!sale_id) return std::unexpected(sale_id.error());
+    if (!*sale_id) return std::nullopt;
+    auto header = repositories::query_sale_header(connection, **sale_id);
+    if (!header) return std::unexpected(header.error());
+    if (!*header) return repository_error(fmt::format("sale {} not found", **sale_id));
+    auto items = db::query_rows_sql(
+        connection, "SELECT product_id, qty, fulfillment_location FROM sale_items WHERE sale_id = ?1 ORDER BY id",
+        {**sale_id}, read_recorded_line);
+    if (!items) return std::unexpected(items.error());
+    const SaleDetail& sale = **header;
+    return RecordedOrder{.sale_id = sale.id,
+                         .customer_id = sale.customer_id,
+                         .items = std::move(*items),
+                         .payment_method = sale.payment_method,
+                         .reference_number = sale.reference_number,
+                         .discount_cents = sale.discount_cents};
 }
 
 Result<void> store_sale_line(Connection& connection, std::int64_t sale_id, const PricedSaleLine& line) {
@@ -220,9 +248,11 @@ Result<std::int64_t> SalesRepo::record_sale(const NewSaleInput& sale, const std:
         // Two copies of one checkout may both pass the service's look-up;
         // the second finds the first's sale here.
         if (sale.idempotency_key) {
-            auto recorded = sale_id_by_key(connection, *sale.idempotency_key);
+            auto recorded = recorded_order_by_key(connection, *sale.idempotency_key);
             if (!recorded) return std::unexpected(recorded.error());
-            if (*recorded) return **recorded;
+            auto answered = answer_repeated_checkout(*recorded, sale);
+            if (!answered) return std::unexpected(answered.error());
+            if (*answered) return **answered;
         }
         if (auto checked = recheck_stock(connection, lines); !checked) return std::unexpected(checked.error());
 
@@ -288,9 +318,9 @@ Result<std::vector<Refund>> SalesRepo::list_refunds(std::int64_t sale_id) {
     return connection_.with_connection([sale_id](Connection& connection) { return read_refunds(connection, sale_id); });
 }
 
-Result<std::optional<std::int64_t>> SalesRepo::find_sale_by_key(const std::string& idempotency_key) {
+Result<std::optional<RecordedOrder>> SalesRepo::find_sale_by_key(const std::string& idempotency_key) {
     return connection_.with_connection(
-        [&](Connection& connection) { return sale_id_by_key(connection, idempotency_key); });
+        [&](Connection& connection) { return recorded_order_by_key(connection, idempotency_key); });
 }
 
 Result<std::optional<SaleDetail>> SalesRepo::get_sale_detail(std::int64_t sale_id) {

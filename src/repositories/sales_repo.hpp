@@ -20,7 +20,7 @@ public:
     Result<std::int64_t> record_sale(const NewSaleInput& sale, const std::vector<PricedSaleLine>& lines,
                                      std::int64_t total_cents, const SaleTax& tax, const JournalEntry& entry,
                                      const std::vector<JournalLine>& journal_lines) override;
-    Result<std::optional<std::int64_t>> find_sale_by_key(const std::string& idempotency_key) override;
+    Result<std::optional<RecordedOrder>> find_sale_by_key(const std::string& idempotency_key) override;
     Result<std::optional<SaleDetail>> get_sale_detail(std::int64_t sale_id) override;
     Result<std::vector<SaleSummary>> search_sales(std::optional<std::int64_t> total_cents,
                                                   std::optional<std::string> start_date,

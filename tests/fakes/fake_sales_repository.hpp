@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/repeated_checkout.hpp"
 #include "repositories/sales_repository.hpp"
 
 namespace shop::testing {
@@ -36,7 +37,7 @@ public:
     };
 
     std::map<std::int64_t, SaleDetail> sales;
-    std::map<std::string, std::int64_t> sale_keys;
+    std::map<std::string, RecordedOrder> sale_keys;
     std::vector<SaleCall> sale_calls;
     std::vector<RefundCall> refund_calls;
     std::vector<SearchCall> search_calls;
@@ -52,7 +53,9 @@ public:
         sale_calls.push_back({sale, lines, total_cents, tax, entry, journal_lines});
         if (fail_with) return std::unexpected(*fail_with);
         if (sale.idempotency_key) {
-            if (auto found = sale_keys.find(*sale.idempotency_key); found != sale_keys.end()) return found->second;
+            auto answered = answer_repeated_checkout(recorded_under(*sale.idempotency_key), sale);
+            if (!answered) return std::unexpected(answered.error());
+            if (*answered) return **answered;
         }
         // The database's own check on a sale line's quantity.
         for (const auto& line : lines) {
@@ -76,12 +79,23 @@ public:
                                     next_sale_item_id++});
         }
         sales[detail.id] = detail;
-        if (sale.idempotency_key) sale_keys[*sale.idempotency_key] = detail.id;
+        if (sale.idempotency_key) {
+            sale_keys[*sale.idempotency_key] = {.sale_id = detail.id,
+                                                .customer_id = sale.customer_id,
+                                                .items = sale.items,
+                                                .payment_method = sale.payment_method,
+                                                .reference_number = sale.reference_number,
+                                                .discount_cents = sale.discount_cents};
+        }
         return detail.id;
     }
 
-    Result<std::optional<std::int64_t>> find_sale_by_key(const std::string& idempotency_key) override {
+    Result<std::optional<RecordedOrder>> find_sale_by_key(const std::string& idempotency_key) override {
         if (fail_with) return std::unexpected(*fail_with);
+        return recorded_under(idempotency_key);
+    }
+
+    std::optional<RecordedOrder> recorded_under(const std::string& idempotency_key) const {
         auto found = sale_keys.find(idempotency_key);
         if (found == sale_keys.end()) return std::nullopt;
         return found->second;

@@ -591,9 +591,58 @@ TEST_F(SalesRepoTest, TwoCopiesOfOneCheckoutRacingRecordOneSale) {
                   1);
         SalesRepo repo(shared_);
         const auto found = repo.find_sale_by_key(*args.sale.idempotency_key);
-        ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(*found, std::optional<std::int64_t>(*results[0]));
+        ASSERT_TRUE(found.has_value() && found->has_value());
+        EXPECT_EQ((*found)->sale_id, *results[0]);
     }
+}
+
+// What the key recorded is read back as stored, lines in the order they were
+// written, so a copy can be compared with the order it came from.
+TEST_F(SalesRepoTest, TheKeyFindsTheOrderItRecorded) {
+    const auto lamp = product("Lamp", 1200, 700, 4, 2);
+    const auto oil = product("Oil", 350, 100, 9);
+    auto args = sale_of({{oil, 2, kStore, 350, 100, 0}, {lamp, 1, kWarehouse, 1200, 700, 0}}, 100);
+    args.sale.payment_method = PaymentMethod::MobileMoney;
+    args.sale.reference_number = "061 555";
+    args.sale.idempotency_key = "order-5a";
+    const auto sale_id = recorded(args);
+
+    const auto found = repo_.find_sale_by_key("order-5a");
+    ASSERT_TRUE(found.has_value()) << found.error().message;
+    EXPECT_EQ(*found, (RecordedOrder{.sale_id = sale_id,
+                                     .customer_id = std::nullopt,
+                                     .items = {{oil, 2, kStore}, {lamp, 1, kWarehouse}},
+                                     .payment_method = PaymentMethod::MobileMoney,
+                                     .reference_number = "061 555",
+                                     .discount_cents = 100}));
+    const auto none = repo_.find_sale_by_key("order-5b");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(*none, std::nullopt);
+}
+
+// The service's look-up may find nothing while another copy is being
+// recorded; storage alone then stands between a changed order and the sale
+// its key already holds, and refuses it with every table as it was.
+TEST_F(SalesRepoTest, AChangedOrderUnderARecordedKeyIsRefusedInsideTheWrite) {
+    const auto lamp = product("Lamp", 1200, 700, 5);
+    const auto oil = product("Oil", 350, 100, 5);
+    auto first = simple_sale(lamp, 1);
+    first.sale.idempotency_key = "order-lost";
+    const auto sale_id = recorded(first);
+
+    auto changed = sale_of({{lamp, 1, kStore, 1200, 700, 0}, {oil, 1, kStore, 350, 100, 0}});
+    changed.sale.idempotency_key = "order-lost";
+    const auto before = snapshot();
+    const auto refused = changed.record(repo_);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().display(),
+              fmt::format("invalid input: this checkout was already recorded as sale {}; the order has changed since",
+                          sale_id));
+    EXPECT_EQ(snapshot(), before);
+
+    // The copy as it was sent still gets its sale.
+    EXPECT_EQ(first.record(repo_), sale_id);
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(SalesRepoTest, TwoRefundsRacingForTheLastUnitRefundItOnce) {

@@ -36,10 +36,22 @@ struct NewSaleInput {
     std::int64_t discount_cents = 0;
     // Sent by older screens; each line's own location decides.
     std::optional<std::string> fulfillment_location;
-    // The register's key for this order: sent again, the sale recorded under
-    // it is answered instead of a second one.
+    // The register's key for this order: the same order sent again under it
+    // is answered with the sale it recorded, a changed one refused.
     std::optional<std::string> idempotency_key;
     bool operator==(const NewSaleInput&) const = default;
+};
+
+// The order a checkout key was recorded for, as stored: what a copy of the
+// checkout sent again must match to be answered with the same sale.
+struct RecordedOrder {
+    std::int64_t sale_id = 0;
+    std::optional<std::int64_t> customer_id;
+    std::vector<SaleLineItemInput> items;
+    PaymentMethod payment_method = PaymentMethod::Cash;
+    std::optional<std::string> reference_number;
+    std::int64_t discount_cents = 0;
+    bool operator==(const RecordedOrder&) const = default;
 };
 
 struct RefundLineItemInput {

@@ -22,16 +22,18 @@ public:
     // again with the quantities summed per product and location, refusing
     // "insufficient {} for product {}: have {}, need {}" (stock_qty or
     // warehouse_qty, the product id, on hand, the summed quantity). Stamps the
-    // entry with ("sale", the new id). Returns the new sale's id; a sale
-    // already stored under `sale.idempotency_key` is answered by its id,
-    // found inside the same transaction, and nothing is written.
+    // entry with ("sale", the new id). Returns the new sale's id. A sale
+    // already stored under `sale.idempotency_key`, found inside the same
+    // transaction, answers the same order with its id and refuses a changed
+    // one (`answer_repeated_checkout`); either way nothing is written.
     virtual Result<std::int64_t> record_sale(const NewSaleInput& sale, const std::vector<PricedSaleLine>& lines,
                                              std::int64_t total_cents, const SaleTax& tax,
                                              const JournalEntry& entry,
                                              const std::vector<JournalLine>& journal_lines) = 0;
 
-    // The id of the sale recorded under the register's key, or none.
-    virtual Result<std::optional<std::int64_t>> find_sale_by_key(const std::string& idempotency_key) = 0;
+    // The sale recorded under the register's key with the order it was
+    // recorded for, or none.
+    virtual Result<std::optional<RecordedOrder>> find_sale_by_key(const std::string& idempotency_key) = 0;
 
     // None when no sale has the id.
     virtual Result<std::optional<SaleDetail>> get_sale_detail(std::int64_t sale_id) = 0;

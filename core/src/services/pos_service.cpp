@@ -12,6 +12,7 @@
 #include "domain/journal.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
+#include "domain/repeated_checkout.hpp"
 #include "domain/stock_rules.hpp"
 
 namespace shop::pos_service {
@@ -25,7 +26,9 @@ Result<std::int64_t> record_sale(ProductRepository& products, SalesRepository& s
     if (input.idempotency_key) {
         auto recorded = sales.find_sale_by_key(*input.idempotency_key);
         if (!recorded) return std::unexpected(recorded.error());
-        if (*recorded) return **recorded;
+        auto answered = answer_repeated_checkout(*recorded, input);
+        if (!answered) return std::unexpected(answered.error());
+        if (*answered) return **answered;
     }
 
     std::vector<PricedSaleLine> priced;

@@ -507,6 +507,23 @@ TEST_F(PosServiceTest, ACheckoutSentAgainUnderItsKeyAnswersTheFirstSaleOnly) {
     EXPECT_EQ(sales.sale_calls.size(), 1u);
 }
 
+// A line rung up after the answer was lost must not be answered with the
+// sale that lacks it: the refusal names that sale and nothing is stored.
+TEST_F(PosServiceTest, AChangedOrderUnderAUsedKeyIsRefusedBeforeItIsPriced) {
+    add(product(tea, "Tea", 100, 0, false));
+    add(product(mug, "Mug", 250, 0, false));
+    auto request = sale_request({at_store(tea, 1)});
+    request.idempotency_key = "order-7f3a";
+    ASSERT_EQ(pos_service::record_sale(products, sales, request, 0, std::nullopt), 1);
+
+    request.items.push_back(at_store(mug, 1));
+    const auto refused = pos_service::record_sale(products, sales, request, 0, std::nullopt);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().display(),
+              "invalid input: this checkout was already recorded as sale 1; the order has changed since");
+    EXPECT_EQ(sales.sale_calls.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Storage failures come back unchanged.
 
