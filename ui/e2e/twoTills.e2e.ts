@@ -185,6 +185,65 @@ describe("two tills when the main terminal restarts, hangs or revokes the second
     expect(await salesOnPrimary(primary, tills.staff.owner)).toEqual({ totals: [500], teaInStock: 6 });
   }, 180_000);
 
+  it("answers a checkout sent again after its answer was lost, with a line added since, with the first sale alone", async () => {
+    const tills = await twoTills();
+    const { register, page, primary, lanPort } = tills;
+    await register.tapProduct("Tea");
+    await register.toPayment();
+
+    // The primary records the sale, but its answer is lost on the way back,
+    // as a connection reset would lose it.
+    const lostAnswers: string[] = [];
+    await page.route(`http://127.0.0.1:${lanPort}/invoke/record_sale`, async (route) => {
+      if (route.request().method() !== "POST" || lostAnswers.length > 0) return route.continue();
+      const answer = await route.fetch();
+      lostAnswers.push(`${answer.status()} ${await answer.text()}`);
+      await route.abort("connectionreset");
+    });
+    await register.checkoutButton().click();
+    await page.getByText(UNREACHABLE, { exact: true }).waitFor();
+    expect(lostAnswers).toHaveLength(1);
+    expect(lostAnswers[0]).toMatch(/^200 \d+$/);
+    const firstSale = Number(lostAnswers[0].split(" ")[1]);
+
+    // The cashier rings up one more item and presses Checkout again.
+    await register.button("Back to Register").click();
+    await register.tapProduct("Coffee");
+    await register.toPayment();
+    expect(await register.checkoutButton().textContent()).toBe("Checkout — $6.00");
+    await register.checkoutButton().click();
+    await register.panel().getByText("Sale completed ✓").waitFor();
+    const notice = register.refusal();
+    expect((await notice.innerText()).split(/\n+/)).toEqual([
+      `Sale #${firstSale} was recorded before the connection was lost. Collect $5.00 for it.`,
+      "The changes made since the connection was lost were not recorded. Ring them up as a new order.",
+      "Not recorded: Coffee × 1",
+    ]);
+    expect(await page.getByText(/a price changed/).count()).toBe(0);
+    await screenshot(page, "two-tills-changed-order-after-lost-answer");
+
+    // The primary holds the first sale alone; the coffee was not sold.
+    await primary.invoke("login", { pin: tills.staff.owner.pin });
+    const sales = (await primary.invoke("search_sales", {})) as { id: number; total_cents: number }[];
+    expect(sales.map((sale) => [sale.id, sale.total_cents])).toEqual([[firstSale, 500]]);
+    const products = (await primary.invoke("list_products")) as { name: string; stock_qty: number }[];
+    const stock = Object.fromEntries(products.map((product) => [product.name, product.stock_qty]));
+    expect([stock.Tea, stock.Coffee]).toEqual([6, 7]);
+    const entries = (await primary.invoke("list_journal_entries", {})) as { source_type: string | null; source_id: number | null }[];
+    expect(entries.filter((entry) => entry.source_type === "sale").map((entry) => entry.source_id)).toEqual([firstSale]);
+
+    // The receipt is the recorded sale's: every line of the order is on it
+    // or named as not recorded beside it.
+    await register.button("Done").click();
+    await register.receipt().waitFor();
+    const receipt = await register.receipt().innerText();
+    expect(receipt).toContain(`Sale #${firstSale}`);
+    expect(receipt).toContain("Tea");
+    expect(receipt).not.toContain("Coffee");
+    expect(await notice.innerText()).toContain("Not recorded: Coffee × 1");
+    await screenshot(page, "two-tills-changed-order-receipt");
+  }, 180_000);
+
   it("tells a revoked till why, fills its pairing form, and asks before it becomes a shop of its own", async () => {
     const tills = await twoTills();
     const { gate, primary, secondary, page } = tills;

@@ -3,12 +3,14 @@ import { describe, expect, it } from "vitest";
 import type { AppSettings } from "./records";
 import {
   addToOrder,
+  linesNotOnSale,
   numpadQuantity,
   offeredNotifications,
   orderFigures,
   pressNumpadKey,
   readyToCheckOut,
   saleInput,
+  saleRecordedBeforeChange,
   senderKey,
   setLineLocation,
   skuIndex,
@@ -196,5 +198,36 @@ describe("payment notifications", () => {
     ["+252 61-555 0147", "6 - 47"],
   ])("the sender %j shows as %j", (number, key) => {
     expect(senderKey(number)).toBe(key);
+  });
+});
+
+describe("a checkout sent again after its answer was lost", () => {
+  it.each([
+    ["invalid input: this checkout was already recorded as sale 12; the order has changed since", 12],
+    ["invalid input: this checkout was already recorded as sale 12", null],
+    ["Could not reach the Primary Terminal. Check your connection.", null],
+    ["invalid input: insufficient stock_qty for product 3: have 0, need 1", null],
+  ])("reads the recorded sale out of %j as %j", (text, saleId) => {
+    expect(saleRecordedBeforeChange(text)).toBe(saleId);
+  });
+
+  it("names what the order holds beyond the recorded sale", () => {
+    const lamp = { ...product(1, 1200), name: "Lamp" };
+    const oil = { ...product(2, 350), name: "Oil" };
+    const soap = { ...product(3, 100), name: "Soap" };
+    let lines: OrderLine[] = [];
+    for (const each of [lamp, oil, lamp, soap]) lines = addToOrder(lines, each);
+    // The sale took one lamp and the soap; a line the order dropped since is
+    // on the receipt, not missing from it.
+    const sold = [
+      { product_id: 1, qty: 1 },
+      { product_id: 3, qty: 1 },
+      { product_id: 9, qty: 4 },
+    ];
+    expect(linesNotOnSale(lines, sold)).toEqual([
+      { name: "Lamp", qty: 1 },
+      { name: "Oil", qty: 1 },
+    ]);
+    expect(linesNotOnSale(lines, [{ product_id: 1, qty: 2 }, { product_id: 2, qty: 1 }, { product_id: 3, qty: 1 }])).toEqual([]);
   });
 });

@@ -10,6 +10,7 @@ import type {
   NewSaleInput,
   PaymentMethod,
   Product,
+  SaleDetailItem,
   SmsPaymentNotification,
 } from "./records";
 
@@ -231,6 +232,40 @@ export function saleInput(choices: CheckoutChoices): NewSaleInput | null {
     discount_cents: figures.discount,
     discount_account_id: settings.default_discount_account_id ?? 0,
   };
+}
+
+// ---- A checkout sent again after its answer was lost ----------------------------
+
+// The primary's refusal of an order changed since its key recorded a sale:
+// that earlier sale, not the order on screen, is what was sold.
+const RECORDED_BEFORE_CHANGE =
+  /^invalid input: this checkout was already recorded as sale (\d+); the order has changed since$/;
+
+export function saleRecordedBeforeChange(failureText: string): number | null {
+  const found = RECORDED_BEFORE_CHANGE.exec(failureText);
+  return found ? Number(found[1]) : null;
+}
+
+export interface UnrecordedLine {
+  name: string;
+  qty: number;
+}
+
+// What the order holds beyond the recorded sale, product by product, in the
+// order's own order: what the cashier must still ring up.
+export function linesNotOnSale(
+  lines: readonly OrderLine[],
+  sold: readonly Pick<SaleDetailItem, "product_id" | "qty">[],
+): UnrecordedLine[] {
+  const soldQty = new Map<number, number>();
+  for (const item of sold) soldQty.set(item.product_id, (soldQty.get(item.product_id) ?? 0) + item.qty);
+  const missing: UnrecordedLine[] = [];
+  for (const line of lines) {
+    const covered = soldQty.get(line.product.id) ?? 0;
+    if (line.qty > covered) missing.push({ name: line.product.name, qty: line.qty - covered });
+    soldQty.set(line.product.id, Math.max(0, covered - line.qty));
+  }
+  return missing;
 }
 
 // ---- Payment notifications ------------------------------------------------------

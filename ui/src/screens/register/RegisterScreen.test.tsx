@@ -199,3 +199,50 @@ describe("the checkout's key", () => {
     expect(keys[2]).not.toBe(keys[0]);
   });
 });
+
+describe("a checkout sent again after its answer was lost and the order changed", () => {
+  it("shows the recorded sale as what was sold and says what was not recorded", async () => {
+    failing.set("record_sale", "Could not reach the Primary Terminal. Check your connection.");
+    await toPayment();
+    fireEvent.click(screen.getByRole("button", { name: "Checkout — $9.99" }));
+    await screen.findByText("Could not reach the Primary Terminal. Check your connection.");
+    // A second tea is rung up; the primary had recorded the first checkout.
+    fireEvent.click(screen.getByRole("button", { name: "Back to Register" }));
+    const catalogue = await screen.findByRole("region", { name: "Products" });
+    fireEvent.click(within(catalogue).getByRole("button", { name: /Tea/ }));
+    fireEvent.click(screen.getByRole("button", { name: "Continue to Payment — $19.98" }));
+    failing.set("record_sale", "invalid input: this checkout was already recorded as sale 41; the order has changed since");
+    fireEvent.click(screen.getByRole("button", { name: "Checkout — $19.98" }));
+
+    await screen.findByText("Sale completed ✓");
+    const notice = [
+      "Sale #41 was recorded before the connection was lost. Collect $9.99 for it.",
+      "The changes made since the connection was lost were not recorded. Ring them up as a new order.",
+      "Not recorded: Tea × 1",
+    ];
+    expect(screen.getAllByRole("alert").map((alert) => alert.textContent)).toEqual([notice.join("")]);
+    fireEvent.click(screen.getByRole("button", { name: "Done" }));
+    await waitFor(() => expect(document.getElementById("receipt-print-area")?.textContent).toContain("Sale #41"));
+    expect(screen.getAllByRole("alert").map((alert) => alert.textContent)).toEqual([notice.join("")]);
+
+    const keys = sent
+      .filter((each) => each.command === "record_sale")
+      .map((each) => (each.args.input as { idempotency_key: string }).idempotency_key);
+    expect(keys).toEqual([keys[0], keys[0]]);
+    expect(sent.filter((each) => each.command === "match_sms_payment")).toEqual([]);
+  });
+
+  it("keeps the order and asks again when the recorded sale cannot be read", async () => {
+    failing.set("record_sale", "invalid input: this checkout was already recorded as sale 41; the order has changed since");
+    failing.set("get_sale_detail", "database is locked");
+    await toPayment();
+    fireEvent.click(screen.getByRole("button", { name: "Checkout — $9.99" }));
+    await screen.findByText(
+      "Sale #41 was recorded before the connection was lost, but it could not be read (database is locked). Press Checkout again.",
+    );
+    expect(screen.queryByText("Sale completed ✓")).toBeNull();
+    failing.delete("get_sale_detail");
+    fireEvent.click(screen.getByRole("button", { name: "Checkout — $9.99" }));
+    await screen.findByText("Sale completed ✓");
+  });
+});

@@ -11,7 +11,7 @@ import { Link } from "react-router";
 import { Button } from "../../components/ui/button";
 import { Card } from "../../components/ui/card";
 import { LoadFailure } from "../../components/ui/load-failure";
-import { failureText } from "../../gate/errorText";
+import { errorText, failureText } from "../../gate/errorText";
 import { useAddCustomer, useCustomers } from "../../lib/customers";
 import { initialDiscountState, sumCents, type DiscountState } from "../../lib/discount";
 import { chooseShowNumpad, storedShowNumpad } from "../../lib/display";
@@ -22,17 +22,20 @@ import { queryKeys } from "../../lib/queryClient";
 import {
   addToOrder,
   idIndex,
+  linesNotOnSale,
   numpadQuantity,
   offeredNotifications,
   orderFigures,
   readyToCheckOut,
   removeLine,
   saleInput,
+  saleRecordedBeforeChange,
   setLineLocation,
   setLineQty,
   stepLineQty,
   type OrderFigures,
   type OrderLine,
+  type UnrecordedLine,
 } from "../../lib/register";
 import type { Customer, NewSaleInput, PaymentMethod, Product, SaleDetail, SmsPaymentNotification } from "../../lib/records";
 import { useSettings } from "../../lib/settings";
@@ -89,6 +92,16 @@ interface Sold {
   matchFailure: string | null;
   // The recorded total when it is not the total that was shown.
   recordedTotal: number | null;
+  // The order changed after its first checkout was recorded and that
+  // answer lost: the recorded sale stands, and what was rung up since was
+  // not sold.
+  changedSince: ChangedSince | null;
+}
+
+interface ChangedSince {
+  saleId: number;
+  totalCents: number;
+  unrecorded: UnrecordedLine[];
 }
 
 interface CheckoutRequest {
@@ -204,7 +217,14 @@ function OpenRegister({
 
   const checkout = useMutation({
     mutationFn: async ({ input, notification, lines: soldLines, figures: shown }: CheckoutRequest): Promise<Sold> => {
-      const saleId = await invoke("record_sale", { input });
+      let saleId: number;
+      try {
+        saleId = await invoke("record_sale", { input });
+      } catch (failure) {
+        const earlier = saleRecordedBeforeChange(errorText(failure));
+        if (earlier === null) throw failure;
+        return soldBeforeChange(earlier, soldLines, shown.taxLabel);
+      }
       recordedUnshown.current = true;
       let matchFailure: string | null = null;
       if (notification) {
@@ -231,7 +251,7 @@ function OpenRegister({
             paymentMethod: input.payment_method,
           };
       const recordedTotal = recorded && recorded.total_cents !== shown.total ? recorded.total_cents : null;
-      return { receipt, matchFailure, recordedTotal };
+      return { receipt, matchFailure, recordedTotal, changedSince: null };
     },
     onSuccess: (result, { notification }) => {
       recordedUnshown.current = false;
@@ -420,6 +440,28 @@ function OpenRegister({
   );
 }
 
+// The key's first checkout was recorded but its answer lost, and the order
+// was changed before it was sent again. Only the recorded sale is shown as
+// sold, never the order on screen; without its read there is no receipt to
+// show, and Checkout asks again.
+async function soldBeforeChange(saleId: number, lines: readonly OrderLine[], taxLabel: string): Promise<Sold> {
+  let recorded: SaleDetail | null;
+  try {
+    recorded = await invoke("get_sale_detail", { input: { entryId: saleId } });
+  } catch (failure) {
+    throw new Error(
+      `Sale #${saleId} was recorded before the connection was lost, but it could not be read (${failureText(failure)}). Press Checkout again.`,
+    );
+  }
+  if (!recorded) throw new Error(`Sale #${saleId} was recorded before the connection was lost, but it could not be found.`);
+  return {
+    receipt: recordedReceipt(recorded, taxLabel),
+    matchFailure: null,
+    recordedTotal: null,
+    changedSince: { saleId, totalCents: recorded.total_cents, unrecorded: linesNotOnSale(lines, recorded.items) },
+  };
+}
+
 // The receipt of the sale as the program recorded it.
 function recordedReceipt(sale: SaleDetail, taxLabel: string): SaleReceiptProps {
   return {
@@ -437,8 +479,20 @@ function recordedReceipt(sale: SaleDetail, taxLabel: string): SaleReceiptProps {
 
 function AfterSaleNotices({ sold }: { sold: Sold | null }) {
   if (!sold) return null;
+  const changed = sold.changedSince;
   return (
     <>
+      {changed && (
+        <div role="alert" className="space-y-1 rounded-md border border-amber-200 bg-amber-50 p-2 text-sm text-amber-900">
+          <p>{`Sale #${changed.saleId} was recorded before the connection was lost. Collect ${formatMoney(changed.totalCents)} for it.`}</p>
+          <p className="font-semibold">
+            The changes made since the connection was lost were not recorded. Ring them up as a new order.
+          </p>
+          {changed.unrecorded.length > 0 && (
+            <p>{`Not recorded: ${changed.unrecorded.map((line) => `${line.name} × ${line.qty}`).join(", ")}`}</p>
+          )}
+        </div>
+      )}
       {sold.recordedTotal !== null && (
         <p role="alert" className="rounded-md border border-amber-200 bg-amber-50 p-2 text-sm text-amber-900">
           {`The sale was recorded at ${formatMoney(sold.recordedTotal)}, not the total shown: a price changed after the order was rung up. Collect the recorded total.`}
