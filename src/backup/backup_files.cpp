@@ -405,6 +405,9 @@ std::expected<fs::path, std::string> create_backup(const db::SharedConnection& c
     const auto wait = options.wait ? options.wait : [](std::chrono::milliseconds pause) {
         std::this_thread::sleep_for(pause);
     };
+    const auto sync_folder = options.sync_folder ? options.sync_folder : [](const fs::path& synced) {
+        return platform::sync_folder(synced);
+    };
 
     // The backup object reads the live connection, and the live connection's
     // writes update the copy, so both are touched only under the lock. Between
@@ -478,7 +481,12 @@ std::expected<fs::path, std::string> create_backup(const db::SharedConnection& c
         if (::link(copy.path.c_str(), target.c_str()) == 0) {
             ::unlink(copy.path.c_str());
             copy.placed = true;
-            platform::sync_folder(folder);
+            // A name that may not outlast a power cut is no backup made: it is
+            // taken back, so a failed backup is never listed as whole.
+            if (const std::error_code unsynced = sync_folder(folder)) {
+                ::unlink(target.c_str());
+                return std::unexpected(fmt::format("cannot write {}: {}", target.string(), unsynced.message()));
+            }
             reached(options, "backup written");
             return target;
         }

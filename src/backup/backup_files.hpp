@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "db/shared_connection.hpp"
@@ -48,6 +49,9 @@ struct BackupOptions {
     // Stands between the copy and the backup file: every write of the file's
     // pages, then its flush and sync, go through it. Tests fail the write.
     platform::WriterSeam seam;
+    // Syncs the backups folder once the copy has its backup's name; tests
+    // answer a failure. platform::sync_folder when empty.
+    std::function<std::error_code(const std::filesystem::path& folder)> sync_folder;
     // Called between the steps of a backup with the step's name; a test
     // throws from it to stand for a crash at that moment.
     std::function<void(std::string_view step)> reached;

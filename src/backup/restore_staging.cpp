@@ -177,8 +177,10 @@ std::expected<void, std::string> stage_restore(const fs::path& source, const fs:
         return std::unexpected(fmt::format("cannot write {}: {}", staged.string(),
                                            system_text(platform::last_system_error())));
     }
-    // The staged name must outlast a power cut before the restart is asked for.
-    platform::sync_folder(data_folder);
+    // The staged name must outlast a power cut before the restart is asked
+    // for. Best effort: the restart of this run finds it either way, and one
+    // lost to a power cut only means no restore, the live database untouched.
+    (void)platform::sync_folder(data_folder);
     reached(options, "copy staged");
     return {};
 }

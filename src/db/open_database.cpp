@@ -59,7 +59,9 @@ std::error_code move_file(const fs::path& from, const fs::path& to, const OpenOp
     if (file_exists(to)) return std::make_error_code(std::errc::file_exists);
     std::error_code error = options.rename(from, to);
     if (!error) {
-        platform::sync_folder(to.parent_path());
+        // Best effort: the move is made, and the swap cannot stop half-way
+        // for a folder that will not sync.
+        (void)platform::sync_folder(to.parent_path());
         reached(options, "file moved");
     }
     return error;
@@ -128,7 +130,8 @@ std::expected<void, std::string> write_marker(const fs::path& database, const Sw
 void remove_marker(const fs::path& database, const OpenOptions& options) {
     const fs::path marker = marker_path(database);
     if (::unlink(marker.c_str()) != 0) return;
-    platform::sync_folder(database.parent_path());
+    // Best effort, as for every move of the swap.
+    (void)platform::sync_folder(database.parent_path());
     reached(options, "marker removed");
 }
 

@@ -72,9 +72,10 @@ std::error_code place(const fs::path& temporary, const fs::path& target, Placeme
 
 }  // namespace
 
-void sync_folder(const fs::path& folder) {
+std::error_code sync_folder(const fs::path& folder) {
     const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.is_open()) ::fsync(fd.get());
+    if (!fd.is_open()) return last_system_error();
+    return ::fsync(fd.get()) == 0 ? std::error_code() : last_system_error();
 }
 
 FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -196,7 +197,9 @@ std::expected<void, FileWriteError> replace_file(const fs::path& target, const C
     if (!error) error = place(temporary->path, target, options.placement);
     if (error) return failure(error, fmt::format("cannot write {}: {}", target.string(), error.message()));
     temporary->placed = true;
-    sync_folder(folder);
+    // The new file was synced whole, so an unsynced folder can at worst give
+    // back the target as it was after a power cut, never a mix: the write stands.
+    (void)sync_folder(folder);
     return {};
 }
 

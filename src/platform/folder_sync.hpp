@@ -1,13 +1,15 @@
 // Making a rename or removal in a folder last through a power cut: the
-// folder's entries are synced to the disk. Part of the file module.
+// folder's entries are synced to the disk. One of the file module's calls.
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 namespace shop::platform {
 
-// The change is made already and cannot be taken back, so a folder that will
-// not sync is no failure of it.
-void sync_folder(const std::filesystem::path& folder);
+// The reason the folder could not be opened or synced, or none. The change in
+// it is made either way; only the caller knows whether one that may not
+// outlast a power cut must be taken back or can stand.
+[[nodiscard]] std::error_code sync_folder(const std::filesystem::path& folder);
 
 }  // namespace shop::platform

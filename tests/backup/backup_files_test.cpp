@@ -1,7 +1,7 @@
 // Making, listing and pruning backups against real files: the copy is whole
 // and consistent even with a sale recorded between its steps, a copy that
-// fails part-way or a write that meets a full disk leaves nothing listed, and
-// the folder keeps the ten newest backups.
+// fails part-way, a write that meets a full disk or a folder that will not
+// sync leaves nothing listed, and the folder keeps the ten newest backups.
 #include "backup/backup_files.hpp"
 
 #include <fcntl.h>
@@ -142,6 +142,21 @@ TEST_F(BackupFilesTest, AWriteThatFailsLeavesNothingInTheFolder) {
     // A large write that meets a full disk half-way.
     options_.seam = platform::testing::failing_seam({.name = "full", .bytes_before_failure = 20'000});
     EXPECT_FALSE(create_backup(*connection_, backups(), options_));
+    EXPECT_THAT(names_in(backups()), IsEmpty());
+}
+
+TEST_F(BackupFilesTest, AFolderThatWillNotSyncAfterTheLinkLeavesNoBackup) {
+    const std::string name = "kyt-backup-20240305-060708.sqlite";
+    std::set<std::string> named_at_sync;
+    options_.sync_folder = [&](const fs::path& folder) {
+        named_at_sync = names_in(folder);
+        return platform::testing::io_failure();
+    };
+    auto made = create_backup(*connection_, backups(), options_);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), "cannot write " + (backups() / name).string() + ": Input/output error");
+    // The copy had its backup's name when the sync failed, and has it no more.
+    EXPECT_EQ(named_at_sync, std::set<std::string>{name});
     EXPECT_THAT(names_in(backups()), IsEmpty());
 }
 

@@ -1,8 +1,9 @@
 // Writing files whole: a replace that succeeds gives exactly the new bytes and
 // the mode asked for; one that fails anywhere, through the failing device or
 // in the content writer, leaves the target exactly as it was and nothing
-// beside it. The write loop against scripted short and interrupted writes,
-// the read loop at its limit, and reading a named file whole.
+// beside it. A folder sync that says why it failed, the write loop against
+// scripted short and interrupted writes, the read loop at its limit, and
+// reading a named file whole.
 #include "platform/file_io.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 
 #include "db/db_test_support.hpp"
 #include "platform/failing_writer.hpp"
+#include "platform/folder_sync.hpp"
 
 namespace shop::platform {
 namespace {
@@ -166,6 +168,24 @@ TEST_F(FileIoTest, AFolderThatTakesNoFileIsNamedInTheRefusal) {
     ASSERT_FALSE(replaced);
     EXPECT_EQ(replaced.error().text, fmt::format("cannot write {}: Is a directory", target().string()));
     EXPECT_EQ(names_in(folder_.path()), std::set<std::string>{"export.xlsx"});
+}
+
+TEST_F(FileIoTest, AFolderThatCannotBeSyncedSaysWhy) {
+    write_bytes(target(), old_bytes, 0644);
+    EXPECT_FALSE(sync_folder(folder_.path()));
+    struct Case {
+        const char* name;
+        fs::path folder;
+        std::errc error;
+    };
+    const Case cases[] = {
+        {"a missing folder", folder_.path() / "missing", std::errc::no_such_file_or_directory},
+        {"a file where the folder should be", target(), std::errc::not_a_directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sync_folder(c.folder), c.error);
+    }
 }
 
 // What the scripted write call does on each call: take this many bytes, or
