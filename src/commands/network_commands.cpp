@@ -20,15 +20,19 @@ std::vector<CommandRow> network_command_rows() {
     return {
         stateless_command<>("get_local_network_info", {}, Access::Public,
                             [](const CommandContext& context) {
-                                auto address = platform::local_ipv4_address();
-                                if (!address) return json::failure_reply(std::move(address.error()));
+                                auto address = context.host != nullptr ? context.host->local_address()
+                                                                       : platform::local_ipv4_address();
                                 // An address that nobody answers is worse than none: the
-                                // settings show why secondaries cannot connect instead.
+                                // settings show why secondaries cannot connect instead,
+                                // so that reason is given even when no address is found.
                                 const auto failure = context.host != nullptr ? context.host->local_network_failure()
                                                                              : std::nullopt;
+                                if (!address && !failure) return json::failure_reply(std::move(address.error()));
+                                const std::optional<std::string> ip =
+                                    address ? std::optional(std::move(*address)) : std::nullopt;
                                 json::Writer writer;
                                 writer.begin_object()
-                                    .field("ip", *address)
+                                    .field("ip", ip)
                                     .field("port", lan_port)
                                     .field("server_error", failure)
                                     .end_object();

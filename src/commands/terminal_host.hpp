@@ -1,7 +1,8 @@
 // What the terminal set-up commands need of the program around the command
 // channel: where the role file lives, a way to turn this terminal into a
-// running primary, the restart after a staged restore, and how the primary's
-// network server fares. The desktop start-up and the command bridge provide it.
+// running primary, the restart after a staged restore, and the primary's
+// address and how its network server fares. The desktop start-up and the
+// command bridge provide it.
 #pragma once
 
 #include <expected>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/local_address.hpp"
 
 namespace shop::commands {
 
@@ -32,6 +35,12 @@ public:
     // Why this primary's local-network server is not running (its port could
     // not be bound), or none while it serves or where none was meant to run.
     [[nodiscard]] virtual std::optional<std::string> local_network_failure() const { return std::nullopt; }
+
+    // This primary's address on the shop's network, or why none was found.
+    // The system's own answer; a test gives a fixed one.
+    [[nodiscard]] virtual std::expected<std::string, std::string> local_address() const {
+        return platform::local_ipv4_address();
+    }
 
     static constexpr std::string_view cannot_relaunch_text = "the program cannot restart itself here";
 };

@@ -1,6 +1,7 @@
 // The window's local-network commands against a real database: the pairing
 // code, the paired devices (never with their tokens) and revocation, which
-// also ends the device's session.
+// also ends the device's session; and the address with why the network server
+// is not running, which is the answer even when no address is found.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "commands/area_command_test_support.hpp"
 #include "commands/terminal_host.hpp"
@@ -72,26 +74,50 @@ TEST_F(NetworkCommandsTest, OnlyAnOwnerPairsAndRevokesWhileTheAddressIsOpen) {
     }
 }
 
-// A primary whose network server could not bind its port.
-class ServerlessHost final : public TerminalHost {
+// A primary with a fixed address, or none, and a network server that may not
+// have bound its port.
+class FixedNetworkHost final : public TerminalHost {
 public:
+    FixedNetworkHost(std::expected<std::string, std::string> address, std::optional<std::string> failure)
+        : address_(std::move(address)), failure_(std::move(failure)) {}
     std::expected<std::filesystem::path, std::string> config_folder() const override { return std::filesystem::path("/nowhere"); }
     std::expected<void, std::string> init_primary_terminal() override { return {}; }
-    std::optional<std::string> local_network_failure() const override {
-        return "failed to bind local network port: Address already in use";
-    }
+    std::optional<std::string> local_network_failure() const override { return failure_; }
+    std::expected<std::string, std::string> local_address() const override { return address_; }
+
+private:
+    std::expected<std::string, std::string> address_;
+    std::optional<std::string> failure_;
 };
 
-TEST_F(NetworkCommandsTest, TheAddressComesWithTheReasonTheServerIsNotRunning) {
-    ServerlessHost host;
-    Dispatcher dispatcher(CommandTable::window(), {}, &host);
-    const auto answer = dispatcher.dispatch("get_local_network_info", state_.get(), Caller::window(), testing::arguments("{}"));
-    ASSERT_TRUE(answer.found);
-    // Without a route there is no address to show either way.
-    if (!answer.reply.ok) GTEST_SKIP() << answer.reply.text;
-    EXPECT_THAT(answer.reply.text,
-                MatchesRegex(R"(\{"ip":"[0-9.]+","port":8420,"server_error":"failed to bind local network port: )"
-                             R"(Address already in use"\})"));
+TEST_F(NetworkCommandsTest, TheReasonTheServerIsNotRunningIsGivenWithOrWithoutAnAddress) {
+    const std::string bind_failure = "failed to bind local network port: Address already in use";
+    const std::string no_route = "Network is unreachable (os error 101)";
+    struct Case {
+        const char* name;
+        std::expected<std::string, std::string> address;
+        std::optional<std::string> failure;
+        json::Reply reply;
+    };
+    const Case cases[] = {
+        {"an address and a running server", "192.168.1.20", std::nullopt,
+         json::success_reply(R"({"ip":"192.168.1.20","port":8420,"server_error":null})")},
+        {"an address and a server that did not start", "192.168.1.20", bind_failure,
+         json::success_reply(R"({"ip":"192.168.1.20","port":8420,"server_error":")" + bind_failure + R"("})")},
+        // Why no register can connect is worth more than the missing address.
+        {"no address and a server that did not start", std::unexpected(no_route), bind_failure,
+         json::success_reply(R"({"ip":null,"port":8420,"server_error":")" + bind_failure + R"("})")},
+        {"no address and a running server", std::unexpected(no_route), std::nullopt, json::failure_reply(no_route)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedNetworkHost host(c.address, c.failure);
+        Dispatcher dispatcher(CommandTable::window(), {}, &host);
+        const auto answer =
+            dispatcher.dispatch("get_local_network_info", state_.get(), Caller::window(), testing::arguments("{}"));
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(answer.reply, c.reply);
+    }
 }
 
 }  // namespace

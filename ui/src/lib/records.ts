@@ -28,7 +28,8 @@ export interface SaveSecondaryConfigInput {
 export type SecondaryConfigInput = SaveSecondaryConfigInput;
 
 export interface LocalNetworkInfo {
-  ip: string;
+  // Null when no address was found and the server's failure is the answer.
+  ip: string | null;
   port: number;
   // Why the network server is not running (its port could not be bound), or
   // null while it serves.

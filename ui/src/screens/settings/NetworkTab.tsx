@@ -42,9 +42,10 @@ function PrimaryNetwork() {
     return () => clearTimeout(timer);
   }, [copied]);
 
+  const ip = info.data?.ip ?? null;
   const copy = () => {
-    if (!info.data) return;
-    void navigator.clipboard?.writeText(info.data.ip).then(
+    if (ip === null) return;
+    void navigator.clipboard?.writeText(ip).then(
       () => setCopied(true),
       () => {},
     );
@@ -74,11 +75,11 @@ function PrimaryNetwork() {
             <ServerNotRunning error={info.data.server_error} />
           ) : (
             <p className="font-mono text-2xl" data-testid="network-address-text">
-              {info.data ? `${info.data.ip}:${info.data.port}` : "Loading…"}
+              {!info.data ? "Loading…" : ip !== null ? `${ip}:${info.data.port}` : "No address found on this network"}
             </p>
           )}
         </div>
-        <Button variant="outline" size="sm" disabled={!info.data || !!info.data.server_error} onClick={copy}>
+        <Button variant="outline" size="sm" disabled={ip === null || !!info.data?.server_error} onClick={copy}>
           {copied ? <Check className="size-4" /> : <Copy className="size-4" />}
           {copied ? "Copied" : "Copy"}
         </Button>

@@ -460,9 +460,13 @@ describe("the Local Network tab", () => {
     answers.set("get_local_network_info", () => ({ ip: "192.168.1.20", port: 8420, server_error: null }));
   });
 
-  it("says why no register can connect when the network server did not start, in place of the address", async () => {
+  // The server's failure comes without an address when none could be found either.
+  it.each([
+    ["the address", "192.168.1.20"],
+    ["a missing address", null],
+  ])("says why no register can connect when the network server did not start, in place of %s", async (_, ip) => {
     answers.set("get_local_network_info", () => ({
-      ip: "192.168.1.20",
+      ip,
       port: 8420,
       server_error: "failed to bind local network port: Address already in use",
     }));
@@ -474,7 +478,19 @@ describe("the Local Network tab", () => {
     expect(down.textContent).toContain("failed to bind local network port: Address already in use");
     expect(screen.queryByTestId("network-address-text")).toBeNull();
     expect(screen.queryByText("192.168.1.20:8420")).toBeNull();
+    expect(screen.getByTestId("network-address").textContent).not.toContain(":8420");
     expect((screen.getByRole("button", { name: "Copy" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("shows no address and offers nothing to copy for a reply without one", async () => {
+    answers.set("get_local_network_info", () => ({ ip: null, port: 8420, server_error: null }));
+    answers.set("list_authorized_devices", () => []);
+    await openSettings();
+    openTab("Local Network");
+    const address = within(await screen.findByTestId("network-address"));
+    expect(await address.findByText("No address found on this network")).toBeTruthy();
+    expect(address.queryByText(/null/)).toBeNull();
+    expect((address.getByRole("button", { name: "Copy" }) as HTMLButtonElement).disabled).toBe(true);
   });
 
   it.each([
