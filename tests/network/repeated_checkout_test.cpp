@@ -168,6 +168,37 @@ TEST_P(RepeatedCheckout, TwoCopiesRacingStoreOneSale) {
     }
 }
 
+// A changed copy racing the first: whichever the primary takes first is the
+// sale, and the other is refused naming it, with only the sale's stock gone.
+TEST_P(RepeatedCheckout, AChangedCopyRacingTheFirstIsRefusedWhicheverComesFirst) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const std::string key = fmt::format("race-changed-{}", round);
+        const std::vector<std::string> bodies{sale(key, line(oil_, 1)), sale(key, line(oil_, 1) + "," + line(lamp_, 1))};
+        exec("UPDATE products SET stock_qty = 6");
+        const auto sales_before = int_of("SELECT COUNT(*) FROM sales");
+        std::vector<Outcome> outcomes(2);
+        std::latch start(2);
+        std::vector<std::thread> tills;
+        for (std::size_t i = 0; i < 2; ++i) {
+            tills.emplace_back([&, i] {
+                start.arrive_and_wait();
+                outcomes[i] = checkout(bodies[i]);
+            });
+        }
+        for (auto& till : tills) till.join();
+
+        ASSERT_NE(outcomes[0].ok, outcomes[1].ok) << outcomes[0].text << " / " << outcomes[1].text;
+        const std::size_t sold = outcomes[0].ok ? 0 : 1;
+        EXPECT_EQ(outcomes[1 - sold].text,
+                  fmt::format("invalid input: this checkout was already recorded as sale {}; the order has changed since",
+                              outcomes[sold].text));
+        EXPECT_EQ(int_of("SELECT COUNT(*) FROM sales"), sales_before + 1);
+        EXPECT_EQ(int_of(fmt::format("SELECT stock_qty FROM products WHERE id = {}", oil_)), 5);
+        EXPECT_EQ(int_of(fmt::format("SELECT stock_qty FROM products WHERE id = {}", lamp_)), sold == 1 ? 5 : 6);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothChannels, RepeatedCheckout, ::testing::Values(Through::Window, Through::Network),
                          [](const ::testing::TestParamInfo<Through>& info) {
                              return info.param == Through::Window ? "Window" : "Network";

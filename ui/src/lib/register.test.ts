@@ -3,8 +3,9 @@ import { describe, expect, it } from "vitest";
 import type { AppSettings } from "./records";
 import {
   addToOrder,
-  linesNotOnSale,
+  checkoutChoicesText,
   numpadQuantity,
+  orderAgainstSale,
   offeredNotifications,
   orderFigures,
   pressNumpadKey,
@@ -211,23 +212,54 @@ describe("a checkout sent again after its answer was lost", () => {
     expect(saleRecordedBeforeChange(text)).toBe(saleId);
   });
 
-  it("names what the order holds beyond the recorded sale", () => {
+  it("names what the order holds beyond the recorded sale, and what the sale holds beyond the order", () => {
     const lamp = { ...product(1, 1200), name: "Lamp" };
     const oil = { ...product(2, 350), name: "Oil" };
     const soap = { ...product(3, 100), name: "Soap" };
     let lines: OrderLine[] = [];
     for (const each of [lamp, oil, lamp, soap]) lines = addToOrder(lines, each);
-    // The sale took one lamp and the soap; a line the order dropped since is
-    // on the receipt, not missing from it.
-    const sold = [
-      { product_id: 1, qty: 1 },
-      { product_id: 3, qty: 1 },
-      { product_id: 9, qty: 4 },
-    ];
-    expect(linesNotOnSale(lines, sold)).toEqual([
-      { name: "Lamp", qty: 1 },
-      { name: "Oil", qty: 1 },
-    ]);
-    expect(linesNotOnSale(lines, [{ product_id: 1, qty: 2 }, { product_id: 2, qty: 1 }, { product_id: 3, qty: 1 }])).toEqual([]);
+    const item = (product_id: number, product_name: string, qty: number) => ({ product_id, product_name, qty });
+    // The sale took one lamp, the soap in two lines, and a candle taken off
+    // the order since.
+    const sold = [item(1, "Lamp", 1), item(3, "Soap", 1), item(9, "Candle", 4), item(3, "Soap", 1)];
+    expect(orderAgainstSale(lines, sold)).toEqual({
+      notRecorded: [
+        { name: "Lamp", qty: 1 },
+        { name: "Oil", qty: 1 },
+      ],
+      removedSince: [
+        { name: "Soap", qty: 1 },
+        { name: "Candle", qty: 4 },
+      ],
+    });
+    expect(orderAgainstSale(lines, [item(1, "Lamp", 2), item(2, "Oil", 1), item(3, "Soap", 1)])).toEqual({
+      notRecorded: [],
+      removedSince: [],
+    });
+  });
+
+  it("tells the cashier's own changes apart from the figures a polled price moves", () => {
+    const tea = product(1, 250);
+    const choices = {
+      lines: addToOrder([], tea),
+      discount: { mode: "percent" as const, text: "10" },
+      customerId: null,
+      method: "cash" as const,
+      reference: "",
+    };
+    const text = checkoutChoicesText(choices);
+    expect(checkoutChoicesText({ ...choices, lines: addToOrder([], { ...tea, price_cents: 300 }) })).toBe(text);
+    expect(checkoutChoicesText({ ...choices, reference: " " })).toBe(text);
+    for (const changed of [
+      { lines: addToOrder(addToOrder([], tea), tea) },
+      { lines: setLineLocation(addToOrder([], tea), 1, "warehouse") },
+      { discount: { mode: "percent" as const, text: "15" } },
+      { discount: { mode: "flat" as const, text: "10" } },
+      { customerId: 4 },
+      { method: "mobile_money" as const },
+      { reference: "061" },
+    ]) {
+      expect(checkoutChoicesText({ ...choices, ...changed }), JSON.stringify(changed)).not.toBe(text);
+    }
   });
 });

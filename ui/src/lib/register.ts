@@ -246,26 +246,60 @@ export function saleRecordedBeforeChange(failureText: string): number | null {
   return found ? Number(found[1]) : null;
 }
 
-export interface UnrecordedLine {
+export interface CountedLine {
   name: string;
   qty: number;
 }
 
-// What the order holds beyond the recorded sale, product by product, in the
-// order's own order: what the cashier must still ring up.
-export function linesNotOnSale(
+export interface OrderAgainstSale {
+  // On the order but not sold: still to be rung up.
+  notRecorded: CountedLine[];
+  // Sold, though taken off the order since: handed over or refunded.
+  removedSince: CountedLine[];
+}
+
+// The order on screen against the sale its key recorded, product by product.
+export function orderAgainstSale(
   lines: readonly OrderLine[],
-  sold: readonly Pick<SaleDetailItem, "product_id" | "qty">[],
-): UnrecordedLine[] {
-  const soldQty = new Map<number, number>();
-  for (const item of sold) soldQty.set(item.product_id, (soldQty.get(item.product_id) ?? 0) + item.qty);
-  const missing: UnrecordedLine[] = [];
-  for (const line of lines) {
-    const covered = soldQty.get(line.product.id) ?? 0;
-    if (line.qty > covered) missing.push({ name: line.product.name, qty: line.qty - covered });
-    soldQty.set(line.product.id, Math.max(0, covered - line.qty));
-  }
-  return missing;
+  sold: readonly Pick<SaleDetailItem, "product_id" | "product_name" | "qty">[],
+): OrderAgainstSale {
+  const counted = (items: readonly { id: number; name: string; qty: number }[]) => {
+    const byId = new Map<number, CountedLine>();
+    for (const item of items) {
+      const known = byId.get(item.id);
+      byId.set(item.id, { name: known?.name ?? item.name, qty: (known?.qty ?? 0) + item.qty });
+    }
+    return byId;
+  };
+  const ordered = counted(lines.map((line) => ({ id: line.product.id, name: line.product.name, qty: line.qty })));
+  const recorded = counted(sold.map((item) => ({ id: item.product_id, name: item.product_name, qty: item.qty })));
+  const beyond = (from: Map<number, CountedLine>, other: Map<number, CountedLine>) =>
+    [...from].flatMap(([id, line]) => {
+      const extra = line.qty - (other.get(id)?.qty ?? 0);
+      return extra > 0 ? [{ name: line.name, qty: extra }] : [];
+    });
+  return { notRecorded: beyond(ordered, recorded), removedSince: beyond(recorded, ordered) };
+}
+
+export interface CheckoutOwnChoices {
+  lines: readonly OrderLine[];
+  discount: DiscountState;
+  customerId: number | null;
+  method: PaymentMethod;
+  reference: string;
+}
+
+// What the cashier chose for an order, as one comparable text: unlike the
+// sale's figures it does not move when a polled price does.
+export function checkoutChoicesText(choices: CheckoutOwnChoices): string {
+  return JSON.stringify([
+    choices.lines.map((line) => [line.product.id, line.qty, line.fulfillmentLocation]),
+    choices.discount.mode,
+    choices.discount.text.trim(),
+    choices.customerId,
+    choices.method,
+    choices.reference.trim(),
+  ]);
 }
 
 // ---- Payment notifications ------------------------------------------------------

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -8,6 +8,8 @@ import { RegisterScreen } from "./RegisterScreen";
 
 const sent: { command: string; args: Record<string, unknown> }[] = [];
 const failing = new Map<string, string>();
+// The catalogue's price of tea, which a case may change under the register.
+let teaPrice = 999;
 
 const TEA: Product = {
   id: 1,
@@ -55,7 +57,7 @@ vi.mock("../../lib/channel", () => ({
     if (failure) throw failure;
     switch (command) {
       case "list_products":
-        return [TEA];
+        return [{ ...TEA, price_cents: teaPrice }];
       case "list_customers":
         return [];
       case "get_settings":
@@ -97,6 +99,7 @@ vi.mock("../../session/currentUser", () => ({
 beforeEach(() => {
   sent.length = 0;
   failing.clear();
+  teaPrice = 999;
   lapsed = false;
 });
 
@@ -110,12 +113,24 @@ function showRegister() {
   );
 }
 
-async function toPayment() {
-  showRegister();
+async function toPayment(discount?: { mode: "$" | "%"; text: string; total: string }) {
+  const shown = showRegister();
   fireEvent.click(screen.getByRole("button", { name: "Open Register" }));
   fireEvent.click(await screen.findByRole("button", { name: /Tea/ }));
-  fireEvent.click(screen.getByRole("button", { name: "Continue to Payment — $9.99" }));
+  if (discount) {
+    fireEvent.click(screen.getByRole("button", { name: discount.mode }));
+    fireEvent.change(screen.getByLabelText("Discount"), { target: { value: discount.text } });
+  }
+  fireEvent.click(screen.getByRole("button", { name: `Continue to Payment — ${discount?.total ?? "$9.99"}` }));
+  return shown;
 }
+
+function recordedSales() {
+  return sent.filter((each) => each.command === "record_sale").map((each) => each.args.input as Record<string, unknown>);
+}
+
+const UNREACHABLE = "Could not reach the Primary Terminal. Check your connection.";
+const CHANGED = "invalid input: this checkout was already recorded as sale 41; the order has changed since";
 
 describe("the payment view", () => {
   it("says why the customers and the notifications are missing when they could not be read", async () => {
@@ -190,28 +205,45 @@ describe("the checkout's key", () => {
     fireEvent.click(checkoutButton());
     await screen.findByText("Sale completed ✓");
 
-    const keys = sent
-      .filter((each) => each.command === "record_sale")
-      .map((each) => (each.args.input as { idempotency_key: string }).idempotency_key);
+    const keys = recordedSales().map((each) => each.idempotency_key);
     expect(keys).toHaveLength(3);
     expect(keys[0]).toMatch(/^[0-9a-f]{32}$/);
     expect(keys[1]).toBe(keys[0]);
     expect(keys[2]).not.toBe(keys[0]);
   });
+
+  it("sends an order the cashier did not change as it was sent, though a price moved under its percent discount", async () => {
+    failing.set("record_sale", UNREACHABLE);
+    const { client } = await toPayment({ mode: "%", text: "10", total: "$8.99" });
+    fireEvent.click(screen.getByRole("button", { name: "Checkout — $8.99" }));
+    await screen.findByText(UNREACHABLE);
+    teaPrice = 1099;
+    await act(() => client.invalidateQueries({ queryKey: ["products"] }));
+    await screen.findByRole("button", { name: "Checkout — $9.89" });
+    failing.delete("record_sale");
+    fireEvent.click(screen.getByRole("button", { name: "Checkout — $9.89" }));
+    await screen.findByText("Sale completed ✓");
+
+    const [first, again] = recordedSales();
+    expect(again).toEqual(first);
+    expect(first.discount_cents).toBe(100);
+    // The sale recorded at the earlier price: the cashier collects what was recorded.
+    expect(screen.getByRole("alert").textContent).toContain("a price changed after the order was rung up");
+  });
 });
 
 describe("a checkout sent again after its answer was lost and the order changed", () => {
   it("shows the recorded sale as what was sold and says what was not recorded", async () => {
-    failing.set("record_sale", "Could not reach the Primary Terminal. Check your connection.");
+    failing.set("record_sale", UNREACHABLE);
     await toPayment();
     fireEvent.click(screen.getByRole("button", { name: "Checkout — $9.99" }));
-    await screen.findByText("Could not reach the Primary Terminal. Check your connection.");
+    await screen.findByText(UNREACHABLE);
     // A second tea is rung up; the primary had recorded the first checkout.
     fireEvent.click(screen.getByRole("button", { name: "Back to Register" }));
     const catalogue = await screen.findByRole("region", { name: "Products" });
     fireEvent.click(within(catalogue).getByRole("button", { name: /Tea/ }));
     fireEvent.click(screen.getByRole("button", { name: "Continue to Payment — $19.98" }));
-    failing.set("record_sale", "invalid input: this checkout was already recorded as sale 41; the order has changed since");
+    failing.set("record_sale", CHANGED);
     fireEvent.click(screen.getByRole("button", { name: "Checkout — $19.98" }));
 
     await screen.findByText("Sale completed ✓");
@@ -225,15 +257,34 @@ describe("a checkout sent again after its answer was lost and the order changed"
     await waitFor(() => expect(document.getElementById("receipt-print-area")?.textContent).toContain("Sale #41"));
     expect(screen.getAllByRole("alert").map((alert) => alert.textContent)).toEqual([notice.join("")]);
 
-    const keys = sent
-      .filter((each) => each.command === "record_sale")
-      .map((each) => (each.args.input as { idempotency_key: string }).idempotency_key);
+    const keys = recordedSales().map((each) => each.idempotency_key);
     expect(keys).toEqual([keys[0], keys[0]]);
     expect(sent.filter((each) => each.command === "match_sms_payment")).toEqual([]);
   });
 
+  it("matches the chosen mobile-money payment to the recorded sale when it is of that sale's amount", async () => {
+    failing.set("record_sale", UNREACHABLE);
+    await toPayment();
+    fireEvent.click(await screen.findByRole("button", { name: "Use this payment" }));
+    fireEvent.click(screen.getByRole("button", { name: "Checkout — $9.99" }));
+    await screen.findByText(UNREACHABLE);
+    fireEvent.click(screen.getByRole("button", { name: "Back to Register" }));
+    fireEvent.click(within(await screen.findByRole("region", { name: "Products" })).getByRole("button", { name: /Tea/ }));
+    fireEvent.click(screen.getByRole("button", { name: "Continue to Payment — $19.98" }));
+    failing.set("record_sale", CHANGED);
+    fireEvent.click(screen.getByRole("button", { name: "Checkout — $19.98" }));
+
+    await screen.findByText("Sale completed ✓");
+    expect(sent.filter((each) => each.command === "match_sms_payment").map((each) => each.args)).toEqual([
+      { input: { notification_id: 5, sale_id: 41 } },
+    ]);
+    expect(screen.getByRole("alert").textContent).toMatch(
+      /^Sale #41 was recorded before the connection was lost\. Its mobile-money payment of \$9\.99 is matched to it\./,
+    );
+  });
+
   it("keeps the order and asks again when the recorded sale cannot be read", async () => {
-    failing.set("record_sale", "invalid input: this checkout was already recorded as sale 41; the order has changed since");
+    failing.set("record_sale", CHANGED);
     failing.set("get_sale_detail", "database is locked");
     await toPayment();
     fireEvent.click(screen.getByRole("button", { name: "Checkout — $9.99" }));

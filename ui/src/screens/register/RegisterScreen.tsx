@@ -21,10 +21,11 @@ import { useProducts } from "../../lib/products";
 import { queryKeys } from "../../lib/queryClient";
 import {
   addToOrder,
+  checkoutChoicesText,
   idIndex,
-  linesNotOnSale,
   numpadQuantity,
   offeredNotifications,
+  orderAgainstSale,
   orderFigures,
   readyToCheckOut,
   removeLine,
@@ -33,9 +34,9 @@ import {
   setLineLocation,
   setLineQty,
   stepLineQty,
+  type CountedLine,
   type OrderFigures,
   type OrderLine,
-  type UnrecordedLine,
 } from "../../lib/register";
 import type { Customer, NewSaleInput, PaymentMethod, Product, SaleDetail, SmsPaymentNotification } from "../../lib/records";
 import { useSettings } from "../../lib/settings";
@@ -47,7 +48,7 @@ import type { SaleReceiptProps } from "../../print/SaleReceipt";
 import { OrderPanel } from "./OrderPanel";
 import { PaymentPanel, type ReadFailure } from "./PaymentPanel";
 import { CatalogueFailure, ProductGrid, SkuForm } from "./ProductGrid";
-import { heldOrder, holdOrder, newSaleKey, releaseHeldOrder, type HeldOrder } from "./heldOrder";
+import { heldOrder, holdOrder, newSaleKey, releaseHeldOrder, type HeldOrder, type SentCheckout } from "./heldOrder";
 
 // One empty catalogue until the first read, so the memoised grid and scan
 // index are not made again on every change of the order.
@@ -101,12 +102,16 @@ interface Sold {
 interface ChangedSince {
   saleId: number;
   totalCents: number;
-  unrecorded: UnrecordedLine[];
+  // The chosen mobile-money payment was matched to the recorded sale.
+  paid: boolean;
+  notRecorded: CountedLine[];
+  removedSince: CountedLine[];
 }
 
 interface CheckoutRequest {
   input: NewSaleInput;
-  notification: SmsPaymentNotification | null;
+  // The payment notification the cashier chose, if any.
+  chosen: SmsPaymentNotification | null;
   lines: readonly OrderLine[];
   figures: OrderFigures;
 }
@@ -150,9 +155,9 @@ function OpenRegister({
     held?.chosenNotification ?? null,
   );
   const [sold, setSold] = useState<Sold | null>(held?.sold ?? null);
-  // The order's checkout key, made at its first checkout and kept until its
-  // sale is shown, whatever the answers in between.
-  const [saleKey, setSaleKey] = useState<string | null>(held?.saleKey ?? null);
+  // The order's checkout key, made at its first checkout and kept with what
+  // was sent under it until its sale is shown, whatever the answers between.
+  const [sentCheckout, setSentCheckout] = useState<SentCheckout | null>(held?.sentCheckout ?? null);
   const [showNumpad, setShowNumpad] = useState(storedShowNumpad);
   const now = useNow(view === "payment");
 
@@ -191,7 +196,7 @@ function OpenRegister({
     reference,
     chosenNotification,
     sold,
-    saleKey,
+    sentCheckout,
   };
   const recordedUnshown = useRef(false);
   useEffect(() => {
@@ -208,7 +213,7 @@ function OpenRegister({
               selectedId: null,
               quantityText: "",
               chosenNotification: null,
-              saleKey: null,
+              sentCheckout: null,
             }
           : order,
       );
@@ -216,27 +221,24 @@ function OpenRegister({
   }, []);
 
   const checkout = useMutation({
-    mutationFn: async ({ input, notification, lines: soldLines, figures: shown }: CheckoutRequest): Promise<Sold> => {
+    mutationFn: async ({ input, chosen, lines: soldLines, figures: shown }: CheckoutRequest): Promise<Sold> => {
       let saleId: number;
       try {
         saleId = await invoke("record_sale", { input });
       } catch (failure) {
         const earlier = saleRecordedBeforeChange(errorText(failure));
         if (earlier === null) throw failure;
-        return soldBeforeChange(earlier, soldLines, shown.taxLabel);
+        return soldBeforeChange(earlier, soldLines, shown.taxLabel, chosen);
       }
       recordedUnshown.current = true;
-      let matchFailure: string | null = null;
-      if (notification) {
-        try {
-          await invoke("match_sms_payment", { input: { notification_id: notification.id, sale_id: saleId } });
-        } catch (failure) {
-          matchFailure = failureText(failure);
-        }
-      }
       // The sale stands whatever this read answers; without it the receipt
       // shows the order as it was rung up.
       const recorded = await invoke("get_sale_detail", { input: { entryId: saleId } }).catch(() => null);
+      const { failure: matchFailure } = await matchPayment(
+        chosen,
+        saleId,
+        recorded ?? { payment_method: input.payment_method, total_cents: shown.total },
+      );
       const receipt = recorded
         ? recordedReceipt(recorded, shown.taxLabel)
         : {
@@ -253,12 +255,12 @@ function OpenRegister({
       const recordedTotal = recorded && recorded.total_cents !== shown.total ? recorded.total_cents : null;
       return { receipt, matchFailure, recordedTotal, changedSince: null };
     },
-    onSuccess: (result, { notification }) => {
+    onSuccess: (result, { chosen }) => {
       recordedUnshown.current = false;
-      setSaleKey(null);
+      setSentCheckout(null);
       void client.invalidateQueries({ queryKey: queryKeys.products });
       void client.invalidateQueries({ queryKey: queryKeys.trialBalance });
-      if (notification) void client.invalidateQueries({ queryKey: queryKeys.pendingSmsPayments });
+      if (chosen) void client.invalidateQueries({ queryKey: queryKeys.pendingSmsPayments });
       setSold(result);
       setLines([]);
       setSelectedId(null);
@@ -286,14 +288,16 @@ function OpenRegister({
       entryDate: postingDate(),
     });
     if (!input || checkout.isPending) return;
-    const key = saleKey ?? newSaleKey();
-    setSaleKey(key);
-    // A notification is matched only to a mobile-money sale of its amount.
-    const notification =
-      chosenNotification && method === "mobile_money" && chosenNotification.amount_cents === figures.total
-        ? chosenNotification
-        : null;
-    checkout.mutate({ input: { ...input, idempotency_key: key }, notification, lines: order, figures });
+    // An order the cashier has not changed goes out again as it was sent, so
+    // a price polled since (under a percent discount, say) cannot make the
+    // same order look changed to the primary; only its date is today's.
+    const choices = checkoutChoicesText({ lines: order, discount, customerId, method, reference });
+    const key = sentCheckout?.key ?? newSaleKey();
+    const earlier = sentCheckout?.sent.find((each) => each.choices === choices)?.input;
+    const outgoing = earlier ? { ...earlier, entry_date: input.entry_date } : { ...input, idempotency_key: key };
+    const others = (sentCheckout?.sent ?? []).filter((each) => each.choices !== choices);
+    setSentCheckout({ key, sent: [...others, { choices, input: outgoing }] });
+    checkout.mutate({ input: outgoing, chosen: chosenNotification, lines: order, figures });
   };
 
   const createCustomer = async (name: string, phone: string) => {
@@ -444,7 +448,12 @@ function OpenRegister({
 // was changed before it was sent again. Only the recorded sale is shown as
 // sold, never the order on screen; without its read there is no receipt to
 // show, and Checkout asks again.
-async function soldBeforeChange(saleId: number, lines: readonly OrderLine[], taxLabel: string): Promise<Sold> {
+async function soldBeforeChange(
+  saleId: number,
+  lines: readonly OrderLine[],
+  taxLabel: string,
+  chosen: SmsPaymentNotification | null,
+): Promise<Sold> {
   let recorded: SaleDetail | null;
   try {
     recorded = await invoke("get_sale_detail", { input: { entryId: saleId } });
@@ -454,12 +463,31 @@ async function soldBeforeChange(saleId: number, lines: readonly OrderLine[], tax
     );
   }
   if (!recorded) throw new Error(`Sale #${saleId} was recorded before the connection was lost, but it could not be found.`);
+  const payment = await matchPayment(chosen, saleId, recorded);
   return {
     receipt: recordedReceipt(recorded, taxLabel),
-    matchFailure: null,
+    matchFailure: payment.failure,
     recordedTotal: null,
-    changedSince: { saleId, totalCents: recorded.total_cents, unrecorded: linesNotOnSale(lines, recorded.items) },
+    changedSince: { saleId, totalCents: recorded.total_cents, paid: payment.matched, ...orderAgainstSale(lines, recorded.items) },
   };
+}
+
+// The chosen notification is matched only to a mobile-money sale of its
+// amount; a failed match leaves it pending and says why.
+async function matchPayment(
+  chosen: SmsPaymentNotification | null,
+  saleId: number,
+  sale: Pick<SaleDetail, "payment_method" | "total_cents">,
+): Promise<{ matched: boolean; failure: string | null }> {
+  if (!chosen || sale.payment_method !== "mobile_money" || chosen.amount_cents !== sale.total_cents) {
+    return { matched: false, failure: null };
+  }
+  try {
+    await invoke("match_sms_payment", { input: { notification_id: chosen.id, sale_id: saleId } });
+    return { matched: true, failure: null };
+  } catch (failure) {
+    return { matched: false, failure: failureText(failure) };
+  }
 }
 
 // The receipt of the sale as the program recorded it.
@@ -484,12 +512,18 @@ function AfterSaleNotices({ sold }: { sold: Sold | null }) {
     <>
       {changed && (
         <div role="alert" className="space-y-1 rounded-md border border-amber-200 bg-amber-50 p-2 text-sm text-amber-900">
-          <p>{`Sale #${changed.saleId} was recorded before the connection was lost. Collect ${formatMoney(changed.totalCents)} for it.`}</p>
+          <p>
+            {`Sale #${changed.saleId} was recorded before the connection was lost. `}
+            {changed.paid
+              ? `Its mobile-money payment of ${formatMoney(changed.totalCents)} is matched to it.`
+              : `Collect ${formatMoney(changed.totalCents)} for it.`}
+          </p>
           <p className="font-semibold">
             The changes made since the connection was lost were not recorded. Ring them up as a new order.
           </p>
-          {changed.unrecorded.length > 0 && (
-            <p>{`Not recorded: ${changed.unrecorded.map((line) => `${line.name} × ${line.qty}`).join(", ")}`}</p>
+          {changed.notRecorded.length > 0 && <p>{`Not recorded: ${countedText(changed.notRecorded)}`}</p>}
+          {changed.removedSince.length > 0 && (
+            <p>{`Sold, though taken off the order since: ${countedText(changed.removedSince)}`}</p>
           )}
         </div>
       )}
@@ -509,6 +543,10 @@ function AfterSaleNotices({ sold }: { sold: Sold | null }) {
       )}
     </>
   );
+}
+
+function countedText(lines: readonly CountedLine[]): string {
+  return lines.map((line) => `${line.name} × ${line.qty}`).join(", ");
 }
 
 // The time now, kept fresh each second while `ticking`, so a notification

@@ -4,7 +4,7 @@
 // leaving the register in the ordinary way keeps nothing.
 import type { DiscountState } from "../../lib/discount";
 import type { OrderLine } from "../../lib/register";
-import type { PaymentMethod, SmsPaymentNotification } from "../../lib/records";
+import type { NewSaleInput, PaymentMethod, SmsPaymentNotification } from "../../lib/records";
 
 export interface HeldOrder<Sold = unknown> {
   view: "register" | "payment";
@@ -17,7 +17,14 @@ export interface HeldOrder<Sold = unknown> {
   reference: string;
   chosenNotification: SmsPaymentNotification | null;
   sold: Sold | null;
-  saleKey: string | null;
+  sentCheckout: SentCheckout | null;
+}
+
+// An order's checkout key with each request sent under it, by the cashier's
+// choices at the time (`checkoutChoicesText`).
+export interface SentCheckout {
+  key: string;
+  sent: { choices: string; input: NewSaleInput }[];
 }
 
 let held: HeldOrder | null = null;
