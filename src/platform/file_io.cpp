@@ -75,7 +75,10 @@ std::error_code place(const fs::path& temporary, const fs::path& target, Placeme
 std::error_code sync_folder(const fs::path& folder) {
     const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.is_open()) return last_system_error();
-    return ::fsync(fd.get()) == 0 ? std::error_code() : last_system_error();
+    // A file system that cannot sync a folder at all answers EINVAL: what it
+    // keeps is all it offers, and no failure of the change made in it.
+    if (::fsync(fd.get()) == 0 || errno == EINVAL) return {};
+    return last_system_error();
 }
 
 FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

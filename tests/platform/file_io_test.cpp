@@ -173,6 +173,8 @@ TEST_F(FileIoTest, AFolderThatTakesNoFileIsNamedInTheRefusal) {
 TEST_F(FileIoTest, AFolderThatCannotBeSyncedSaysWhy) {
     write_bytes(target(), old_bytes, 0644);
     EXPECT_FALSE(sync_folder(folder_.path()));
+    // A file system with no folder sync at all is no failure.
+    EXPECT_FALSE(sync_folder("/proc"));
     struct Case {
         const char* name;
         fs::path folder;
