@@ -78,6 +78,21 @@ protected:
         return {reply.ok, reply.text};
     }
 
+    // Each body sent at once from a till of its own.
+    std::vector<Outcome> race(const std::vector<std::string>& bodies) {
+        std::vector<Outcome> outcomes(bodies.size());
+        std::latch start(static_cast<std::ptrdiff_t>(bodies.size()));
+        std::vector<std::thread> tills;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            tills.emplace_back([&, i] {
+                start.arrive_and_wait();
+                outcomes[i] = checkout(bodies[i]);
+            });
+        }
+        for (auto& till : tills) till.join();
+        return outcomes;
+    }
+
     // What a sale writes: its rows, its lines, the stock and its movements,
     // and the journal.
     std::vector<std::string> books() {
@@ -146,16 +161,7 @@ TEST_P(RepeatedCheckout, TwoCopiesRacingStoreOneSale) {
         const std::string body = sale(fmt::format("race-{}", round), line(oil_, 1));
         const auto sales_before = int_of("SELECT COUNT(*) FROM sales");
         const auto oil_before = int_of(fmt::format("SELECT stock_qty FROM products WHERE id = {}", oil_));
-        std::vector<Outcome> outcomes(2);
-        std::latch start(2);
-        std::vector<std::thread> tills;
-        for (std::size_t i = 0; i < 2; ++i) {
-            tills.emplace_back([&, i] {
-                start.arrive_and_wait();
-                outcomes[i] = checkout(body);
-            });
-        }
-        for (auto& till : tills) till.join();
+        const auto outcomes = race({body, body});
 
         ASSERT_TRUE(outcomes[0].ok) << outcomes[0].text;
         EXPECT_EQ(outcomes[1], outcomes[0]);
@@ -177,16 +183,7 @@ TEST_P(RepeatedCheckout, AChangedCopyRacingTheFirstIsRefusedWhicheverComesFirst)
         const std::vector<std::string> bodies{sale(key, line(oil_, 1)), sale(key, line(oil_, 1) + "," + line(lamp_, 1))};
         exec("UPDATE products SET stock_qty = 6");
         const auto sales_before = int_of("SELECT COUNT(*) FROM sales");
-        std::vector<Outcome> outcomes(2);
-        std::latch start(2);
-        std::vector<std::thread> tills;
-        for (std::size_t i = 0; i < 2; ++i) {
-            tills.emplace_back([&, i] {
-                start.arrive_and_wait();
-                outcomes[i] = checkout(bodies[i]);
-            });
-        }
-        for (auto& till : tills) till.join();
+        const auto outcomes = race(bodies);
 
         ASSERT_NE(outcomes[0].ok, outcomes[1].ok) << outcomes[0].text << " / " << outcomes[1].text;
         const std::size_t sold = outcomes[0].ok ? 0 : 1;
