@@ -90,11 +90,12 @@ TEST(ChildProcesses, EveryChildIsEndedAndReapedWhateverItsState) {
 
 // What the restarted image reports of itself: its process id, its open
 // descriptors and which of the old run's children still exist.
-// ls runs as a child, so the listing holds none of the shell's own passing
-// descriptors (a glob's directory, a command substitution's pipe).
+// ls runs as a child outside any pipeline, so the listing holds none of the
+// shell's own passing descriptors (a glob's directory, a pipe's two ends
+// held while the other side starts).
 constexpr const char* report_script =
     "echo \"pid $$\"; "
-    "ls /proc/$$/fd | sed 's/^/fd /'; "
+    "echo fds; ls /proc/$$/fd; echo fds-end; "
     "for child in \"$@\"; do [ -e /proc/$child ] && echo \"alive $child\"; done; "
     "echo end";
 
@@ -133,11 +134,17 @@ TEST(RestartInPlace, TheNewImageKeepsTheProcessButNoneOfTheOldDescriptorsOrChild
     EXPECT_THAT(printed, HasSubstr("pid " + std::to_string(old_run) + "\n"));
     EXPECT_THAT(printed, HasSubstr("\nend\n"));
     EXPECT_THAT(printed, Not(HasSubstr("alive"))) << "every child ended and reaped";
+    EXPECT_THAT(printed, HasSubstr("\nfds-end\n"));
     std::istringstream lines(printed);
+    bool listing = false;
     for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with("fd ")) continue;
-        const int fd = std::stoi(line.substr(3));
-        EXPECT_LE(fd, STDERR_FILENO) << line;
+        if (line == "fds" || line == "fds-end") {
+            listing = line == "fds";
+            continue;
+        }
+        if (listing) {
+            EXPECT_LE(std::stoi(line), STDERR_FILENO) << "fd " << line;
+        }
     }
 }
 
