@@ -43,4 +43,8 @@ Result<PaymentMethod> parse_payment_method(std::string_view text) {
     return parse_stored<PaymentMethod>(text, "unknown payment method: ");
 }
 
+Result<FulfillmentLocation> parse_fulfillment_location(std::string_view text) {
+    return parse_stored<FulfillmentLocation>(text, "unknown fulfillment location: ");
+}
+
 }  // namespace shop::db

@@ -18,5 +18,6 @@ Result<Currency> parse_currency_in_database(std::string_view text);
 Result<PurchaseOrderStatus> parse_purchase_order_status(std::string_view text);
 Result<UserRole> parse_user_role(std::string_view text);
 Result<PaymentMethod> parse_payment_method(std::string_view text);
+Result<FulfillmentLocation> parse_fulfillment_location(std::string_view text);
 
 }  // namespace shop::db

@@ -247,8 +247,8 @@ Result<std::vector<InvoiceLine>> read_lines(Connection& connection, std::int64_t
             !read) {
             return std::unexpected(read.error());
         }
-        auto parsed = enum_from_text<FulfillmentLocation>(location);
-        if (!parsed) return repository_error(fmt::format("unknown fulfillment location: {}", location));
+        auto parsed = db::parse_fulfillment_location(location);
+        if (!parsed) return std::unexpected(parsed.error());
         line.id = id;
         line.fulfillment_location = *parsed;
         return line;

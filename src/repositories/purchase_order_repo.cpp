@@ -146,10 +146,8 @@ Result<std::vector<PurchaseOrderItem>> read_detail_lines(Connection& connection,
                 !read) {
                 return std::unexpected(read.error());
             }
-            auto parsed = enum_from_text<FulfillmentLocation>(location);
-            if (!parsed) {
-                return repository_error(fmt::format("unknown fulfillment location: {}", location));
-            }
+            auto parsed = db::parse_fulfillment_location(location);
+            if (!parsed) return std::unexpected(parsed.error());
             item.fulfillment_location = *parsed;
             return item;
         });

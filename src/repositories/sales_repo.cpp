@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "db/embedded_scripts.hpp"
+#include "db/stored_text.hpp"
 #include "domain/money.hpp"
 #include "domain/open_quantity_rules.hpp"
 #include "domain/repeated_checkout.hpp"
@@ -57,8 +58,8 @@ Result<SaleLineItemInput> read_recorded_line(const Row& row) {
     SaleLineItemInput item;
     std::string location;
     if (auto read = read_columns(row, item.product_id, item.qty, location); !read) return std::unexpected(read.error());
-    auto parsed = enum_from_text<FulfillmentLocation>(location);
-    if (!parsed) return repository_error(fmt::format("unknown fulfillment location: {}", location));
+    auto parsed = db::parse_fulfillment_location(location);
+    if (!parsed) return std::unexpected(parsed.error());
     item.fulfillment_location = *parsed;
     return item;
 }

@@ -32,6 +32,8 @@ TEST(StoredTextTest, ParsesOnlyTheExactStoredTexts) {
         {outcome(parse_user_role(" owner")), "error unknown role in database:  owner"},
         {outcome(parse_payment_method("mobile_money")), "mobile_money"},
         {outcome(parse_payment_method("card")), "error unknown payment method: card"},
+        {outcome(parse_fulfillment_location("warehouse")), "warehouse"},
+        {outcome(parse_fulfillment_location("Store")), "error unknown fulfillment location: Store"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }
